@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+class frmAbout {
+public:
+    static void open(QWidget*);
+};

@@ -1,0 +1,52 @@
+#include "app/Intro.h"
+
+#include "services/PictureBox.h"
+#include "services/Twips.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+int& interval()
+{
+    static int milliseconds = 1000;
+    return milliseconds;
+}
+
+} // namespace
+
+Intro::Intro(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_timer1(new QTimer(this))
+{
+    setWindowTitle(QStringLiteral("PELIREX"));
+    setFixedSize(Twips::toPixelsX(5700), Twips::toPixelsY(3690));
+    setBackgroundRole(QPalette::Window);
+    auto* picture = new QLabel(this);
+    picture->setGeometry(rect());
+    picture->setPixmap(svgPixmap(QStringLiteral(":/icons/intro.svg"), size()));
+    m_timer1->setSingleShot(true);
+    connect(m_timer1, &QTimer::timeout, this, &Intro::Timer1_Timer);
+    Form_Load();
+}
+
+void Intro::Form_Load()
+{
+    m_timer1->setInterval(interval());
+    m_timer1->start();
+}
+
+void Intro::Timer1_Timer()
+{
+    accept();
+}
+
+void Intro::showModal(QWidget* parent)
+{
+    Intro intro(parent);
+    intro.exec();
+}
+
+void Intro::setIntervalForTests(int milliseconds)
+{
+    interval() = milliseconds;
+}

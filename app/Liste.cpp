@@ -1,0 +1,285 @@
+#include "app/Liste.h"
+
+#include "about/frmAbout.h"
+#include "app/Intro.h"
+#include "backup/frmcopie.h"
+#include "columns/frmcol.h"
+#include "editing/Modif.h"
+#include "editing/Nouv.h"
+#include "report/DataR.h"
+#include "search/Recherche.h"
+#include "services/DataGrid.h"
+#include "services/MessageBox.h"
+#include "services/ProgramFolder.h"
+#include "store/ODBC.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int designColumnCount = 13;
+
+QString extraField(const char* prefix, int i)
+{
+    return QLatin1String(prefix) + QString::number(i);
+}
+
+} // namespace
+
+Liste::Liste(QWidget* parent)
+    : QMainWindow(parent), m_adodc1(ODBC::connectionText(QLatin1String(ODBC::dataSourceName)), QStringLiteral("Films")),
+      m_adodc2(ODBC::connectionText(QLatin1String(ODBC::dataSourceName)), QStringLiteral("Données"))
+{
+    setObjectName(QStringLiteral("Liste"));
+    setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
+    buildControls();
+    buildCommands();
+    buildMenus();
+    m_dataGrid1->setRecordSet(&m_adodc1.Recordset());
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
+    // The record sets open with the window, before its load handler runs.
+    openCatalogue();
+}
+
+Liste::~Liste()
+{
+    storePendingSettings();
+}
+
+void Liste::openCatalogue()
+{
+    m_adodc1.open();
+    m_adodc2.open();
+}
+
+bool Liste::Form_Load()
+{
+    Intro::showModal(nullptr);
+    m_databasePath = ProgramFolder::databasePath();
+    if (!ODBC::RegisterDataSource(m_databasePath, QLatin1String(ODBC::dataSourceName),
+                                  ProgramFolder::sqliteExtensionPath()))
+        MessageBox::show(this, ODBC::registrationFailureText());
+    if (runStartupSteps())
+        return true;
+    MessageBox::show(this, QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme"),
+                     QStringLiteral("Premier lancement de Pelirex"), MessageBox::Icon::Question);
+    return false;
+}
+
+bool Liste::runStartupSteps()
+{
+    if (!m_adodc1.isOpen() || !m_adodc2.isOpen() || !m_adodc1.Recordset().MoveLast())
+        return false;
+    RefreshFilmCount();
+    if (!m_adodc2.Recordset().setField(QStringLiteral("C"), QStringLiteral("T")))
+        return false;
+    setSortChecks(true);
+    if (!appendExtraColumns())
+        return false;
+    return m_adodc1.Recordset().Update() && m_adodc1.Refresh() &&
+           m_adodc1.Recordset().setSort(QStringLiteral("Titre, durée"));
+}
+
+bool Liste::appendExtraColumns()
+{
+    RecordSet& settings = m_adodc2.Recordset();
+    RecordSet& films = m_adodc1.Recordset();
+    for (int i = 1; i <= 9; ++i) {
+        ExtraColumnSetting& entry = m_extraColumns[static_cast<size_t>(i - 1)];
+        bool readNom = false;
+        bool readTaille = false;
+        bool readVisible = false;
+        entry.nom = settings.field(extraField("nom", i), &readNom);
+        entry.taille = settings.field(extraField("taille", i), &readTaille);
+        entry.visible = settings.field(extraField("visible", i), &readVisible);
+        if (!readNom || !readTaille || !readVisible || entry.nom.isNull() || entry.taille.isNull() ||
+            entry.visible.isNull())
+            return false;
+        bool visibleIsNumber = false;
+        bool widthIsNumber = false;
+        const float visible = entry.visible.trimmed().toFloat(&visibleIsNumber);
+        const float width = entry.taille.trimmed().toFloat(&widthIsNumber);
+        if (!visibleIsNumber || !widthIsNumber)
+            return false;
+        const int column = m_dataGrid1->addColumn(m_dataGrid1->columnCount());
+        m_dataGrid1->setColumnVisible(column, visible != 0.0F);
+        m_dataGrid1->setColumnWidth(column, width);
+        m_dataGrid1->setColumnCaption(column, entry.nom);
+        if (!m_dataGrid1->setColumnDataField(column, films.fieldName(extraField("col", i))))
+            return false;
+    }
+    return true;
+}
+
+void Liste::removeExtraColumns()
+{
+    while (m_dataGrid1->columnCount() > designColumnCount)
+        m_dataGrid1->removeColumn(m_dataGrid1->columnCaption(m_dataGrid1->columnCount() - 1));
+}
+
+void Liste::writeCount(int count)
+{
+    m_text1->setText(QString::number(count));
+}
+
+QString Liste::filmCountText() const
+{
+    return m_text1->text();
+}
+
+void Liste::RefreshFilmCount()
+{
+    RecordSet& films = m_adodc1.Recordset();
+    films.MoveLast();
+    writeCount(films.RecordCount());
+}
+
+void Liste::ApplyCurrentSort()
+{
+    m_adodc1.Recordset().setSort(m_trietitre->isChecked() ? QStringLiteral("Titre, Durée")
+                                                          : QStringLiteral("Durée, Titre"));
+}
+
+void Liste::setSortChecks(bool byTitles)
+{
+    m_trietitre->setChecked(byTitles);
+    m_trieduree->setChecked(!byTitles);
+}
+
+void Liste::writeSortField(const QString& value)
+{
+    m_adodc2.Recordset().setField(QStringLiteral("C"), value);
+}
+
+void Liste::Command7_Click()
+{
+    if (m_adodc2.Recordset().field(QStringLiteral("C")) == QLatin1String("D")) {
+        m_adodc1.Recordset().setSort(QStringLiteral("Titre, Durée"));
+        writeSortField(QStringLiteral("T"));
+        setSortChecks(true);
+    } else {
+        m_adodc1.Recordset().setSort(QStringLiteral("Durée, Titre"));
+        writeSortField(QStringLiteral("D"));
+        setSortChecks(false);
+    }
+}
+
+void Liste::trietitre_Click()
+{
+    m_adodc1.Recordset().setSort(QStringLiteral("Titre, durée"));
+    writeSortField(QStringLiteral("T"));
+    setSortChecks(true);
+}
+
+void Liste::trieduree_Click()
+{
+    m_adodc1.Recordset().setSort(QStringLiteral("Durée, Titre"));
+    writeSortField(QStringLiteral("D"));
+    setSortChecks(false);
+}
+
+void Liste::Command3_Click()
+{
+    if (m_text1->text().trimmed().toDouble() <= 1) {
+        MessageBox::show(this,
+                         QStringLiteral("Au moins un film doit rester présent dans la base.\r\n"
+                                        "Utilisez Modifier pour changer le titre, la durée..."),
+                         QStringLiteral("Impossible d'effacer le dernier film"), MessageBox::Icon::Critical);
+        return;
+    }
+    if (MessageBox::show(this, QStringLiteral("Confirmez vous l'effacement ?"), QStringLiteral("Effacement..."),
+                         MessageBox::Icon::None, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
+        return;
+    RecordSet& films = m_adodc1.Recordset();
+    if (!films.Delete()) {
+        MessageBox::show(this,
+                         QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                        "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                        "ou que ce film n'est pas en double"),
+                         QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
+    }
+    writeCount(films.RecordCount());
+}
+
+void Liste::Command1_Click()
+{
+    Nouv::open(*this);
+}
+
+void Liste::Command4_Click()
+{
+    Modif::open(*this);
+}
+
+void Liste::Command6_Click()
+{
+    Recherche::open(this);
+}
+
+void Liste::Command5_Click()
+{
+    DataR::open(this);
+}
+
+void Liste::personal_Click()
+{
+    frmcol::open(*this);
+}
+
+void Liste::mnucopie_Click()
+{
+    frmcopie::open(*this);
+}
+
+void Liste::about_Click()
+{
+    frmAbout::open(this);
+}
+
+void Liste::Command2_Click()
+{
+    close();
+}
+
+bool Liste::storePendingSettings(QString* error)
+{
+    if (!m_adodc2.isOpen())
+        return true;
+    return m_adodc2.Recordset().Update(error);
+}
+
+void Liste::closeEvent(QCloseEvent* event)
+{
+    QString error;
+    if (!storePendingSettings(&error)) {
+        MessageBox::show(this,
+                         QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
+    }
+    event->accept();
+}
+
+bool Liste::closeCatalogue(QString* error)
+{
+    if (!storePendingSettings(error))
+        return false;
+    m_adodc1.close();
+    m_adodc2.close();
+    return true;
+}
+
+bool Liste::reopenCatalogue(QString* error)
+{
+    removeExtraColumns();
+    QString reason;
+    if (!m_adodc1.open(&reason) || !m_adodc2.open(&reason) || !runStartupSteps()) {
+        if (error)
+            *error = reason.isEmpty() ? tr("Le catalogue ne peut pas être lu.") : reason;
+        return false;
+    }
+    return true;
+}

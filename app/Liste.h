@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/MainListAccess.h"
+#include "store/DataControl.h"
+
+#include <QMainWindow>
+
+class DataGrid;
+class PictureBox;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The main window: the film grid with its count, seven commands with their
+// icons, four menus and a status line that explains each command.
+class Liste : public QMainWindow, public MainListAccess {
+    Q_OBJECT
+
+public:
+    explicit Liste(QWidget* parent = nullptr);
+    ~Liste() override;
+
+    // The start-up sequence; false when it took its failure path and the
+    // program is to end.
+    bool Form_Load();
+
+    // MainListAccess
+    DataControl& Adodc1() override { return m_adodc1; }
+    DataControl& Adodc2() override { return m_adodc2; }
+    DataGrid& DataGrid1() override { return *m_dataGrid1; }
+    ExtraColumns& extraColumns() override { return m_extraColumns; }
+    void RefreshFilmCount() override;
+    void ApplyCurrentSort() override;
+    QWidget* dialogParent() override { return this; }
+    bool closeCatalogue(QString* error = nullptr) override;
+    bool reopenCatalogue(QString* error = nullptr) override;
+
+    const QString& databasePath() const { return m_databasePath; }
+    QString filmCountText() const;
+    QString statusText() const;
+    // The window's outer size in twips, as the layout rules count it.
+    QSizeF outerSizeTwips() const;
+    void setOuterSizeTwips(double width, double height);
+    bool storePendingSettings(QString* error = nullptr);
+
+    // Commands, named after the controls that run them.
+    void Command1_Click(); // new film
+    void Command4_Click(); // modify the selected film
+    void Command3_Click(); // delete the selected film
+    void Command6_Click(); // search
+    void Command5_Click(); // print
+    void Command7_Click(); // sort toggle
+    void Command2_Click(); // quit
+    void trietitre_Click();
+    void trieduree_Click();
+    void personal_Click();
+    void mnucopie_Click();
+    void about_Click();
+
+    QPushButton* button(const QString& name) const;
+    PictureBox* picture(const QString& name) const;
+    QAction* menuAction(const QString& name) const;
+    QWidget* control(const QString& name) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildCommands();
+    void buildMenus();
+    void Form_Resize();
+    void showHint(QObject* control);
+    void Command7_MouseMove();
+    void pressDefaultButton();
+    void setSortChecks(bool byTitles);
+    void writeSortField(const QString& value);
+    bool runStartupSteps();
+    bool appendExtraColumns();
+    void removeExtraColumns();
+    void writeCount(int count);
+    void openCatalogue();
+
+    DataControl m_adodc1;
+    DataControl m_adodc2;
+    ExtraColumns m_extraColumns;
+    QString m_databasePath;
+
+    QWidget* m_client = nullptr;
+    QLabel* m_label2 = nullptr;
+    DataGrid* m_dataGrid1 = nullptr;
+    QFrame* m_frame1 = nullptr;
+    QFrame* m_frame2 = nullptr;
+    QLabel* m_label1 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QList<PictureBox*> m_pictures;
+    QAction* m_trietitre = nullptr;
+    QAction* m_trieduree = nullptr;
+    bool m_laying = false;
+};

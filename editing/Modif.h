@@ -1,0 +1,7 @@
+#pragma once
+
+#include "app/MainListAccess.h"
+class Modif {
+public:
+    static void open(MainListAccess&);
+};

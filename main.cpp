@@ -1,0 +1,24 @@
+#include "app/Liste.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Pelirex"));
+    QApplication::setApplicationName(QStringLiteral("Pelirex"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    Liste liste;
+    if (!liste.Form_Load())
+        return 0;
+    liste.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+class DataR {
+public:
+    static void open(QWidget*);
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+class Recherche {
+public:
+    static void open(QWidget*);
+};

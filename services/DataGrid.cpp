@@ -1,0 +1,286 @@
+#include "services/DataGrid.h"
+
+#include "services/Twips.h"
+#include "store/RecordSet.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+class DataGrid::Model : public QAbstractTableModel {
+public:
+    explicit Model(DataGrid& grid) : QAbstractTableModel(&grid), m_grid(grid) {}
+
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() || !m_grid.m_recordSet ? 0 : m_grid.m_recordSet->RecordCount();
+    }
+    int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_grid.m_columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+            return {};
+        return m_grid.cellText(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= static_cast<int>(m_grid.m_columns.size()))
+            return {};
+        return m_grid.m_columns[static_cast<size_t>(section)].caption;
+    }
+
+    void beginInsertColumn(int position) { beginInsertColumns({}, position, position); }
+    void endInsertColumn() { endInsertColumns(); }
+    void beginRemoveColumn(int position) { beginRemoveColumns({}, position, position); }
+    void endRemoveColumn() { endRemoveColumns(); }
+    void changeColumn(int column)
+    {
+        Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+        if (rowCount({}) > 0)
+            Q_EMIT dataChanged(index(0, column), index(rowCount({}) - 1, column));
+    }
+    void changeCell(int row, int field)
+    {
+        for (size_t c = 0; c < m_grid.m_columns.size(); ++c) {
+            if (m_grid.m_columns[c].fieldIndex == field)
+                Q_EMIT dataChanged(index(row, static_cast<int>(c)), index(row, static_cast<int>(c)));
+        }
+    }
+
+    void connectRecordSet(RecordSet& set)
+    {
+        connect(&set, &RecordSet::aboutToReset, this, [this] {
+            m_grid.rememberColumnWidths();
+            beginResetModel();
+        });
+        connect(&set, &RecordSet::reset, this, [this] {
+            m_grid.rebindColumns();
+            endResetModel();
+            m_grid.restoreColumnState();
+        });
+        connect(&set, &RecordSet::rowAboutToBeRemoved, this,
+                [this](int position) { beginRemoveRows({}, position, position); });
+        connect(&set, &RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
+        connect(&set, &RecordSet::rowAboutToBeInserted, this,
+                [this](int position) { beginInsertRows({}, position, position); });
+        connect(&set, &RecordSet::rowInserted, this, [this] { endInsertRows(); });
+        connect(&set, &RecordSet::valueChanged, this, [this](int row, int field) { changeCell(row, field); });
+    }
+
+private:
+    DataGrid& m_grid;
+};
+
+DataGrid::DataGrid(QWidget* parent)
+    : QFrame(parent), m_caption(new QLabel(this)), m_view(new QTableView(this)), m_model(new Model(*this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setAutoFillBackground(true);
+    m_caption->setBackgroundRole(QPalette::Button);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_view);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->viewport()->installEventFilter(this);
+    setMouseTracking(true);
+    m_caption->setMouseTracking(true);
+    m_caption->installEventFilter(this);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_following && m_recordSet && current.isValid())
+                    m_recordSet->setCurrentPosition(current.row());
+            });
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setRecordSet(RecordSet* recordSet)
+{
+    if (m_recordSet)
+        disconnect(m_recordSet, nullptr, m_model, nullptr);
+    m_recordSet = recordSet;
+    if (recordSet) {
+        m_model->connectRecordSet(*recordSet);
+        connect(recordSet, &RecordSet::currentChanged, m_model, [this](int position) { followCurrentRow(position); });
+    }
+}
+
+void DataGrid::setCaption(const QString& caption)
+{
+    m_caption->setText(caption);
+}
+
+QString DataGrid::caption() const
+{
+    return m_caption->text();
+}
+
+int DataGrid::columnCount() const
+{
+    return static_cast<int>(m_columns.size());
+}
+
+int DataGrid::addColumn(int position)
+{
+    position = std::clamp(position, 0, columnCount());
+    m_model->beginInsertColumn(position);
+    m_columns.insert(m_columns.begin() + position, Column{});
+    m_model->endInsertColumn();
+    m_columns[static_cast<size_t>(position)].widthTwips = Twips::fromPixelsX(m_view->horizontalHeader()->sectionSize(position));
+    return position;
+}
+
+bool DataGrid::removeColumn(const QString& caption)
+{
+    for (int column = columnCount() - 1; column >= 0; --column) {
+        if (m_columns[static_cast<size_t>(column)].caption != caption)
+            continue;
+        rememberColumnWidths();
+        m_model->beginRemoveColumn(column);
+        m_columns.erase(m_columns.begin() + column);
+        m_model->endRemoveColumn();
+        restoreColumnState();
+        return true;
+    }
+    return false;
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_columns[static_cast<size_t>(column)].visible = visible;
+    applyColumnState(column);
+}
+
+bool DataGrid::isColumnVisible(int column) const
+{
+    return column >= 0 && column < columnCount() && !m_view->isColumnHidden(column);
+}
+
+void DataGrid::setColumnWidth(int column, double twips)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_columns[static_cast<size_t>(column)].widthTwips = twips;
+    applyColumnState(column);
+}
+
+double DataGrid::columnWidth(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    if (m_view->isColumnHidden(column))
+        return m_columns[static_cast<size_t>(column)].widthTwips;
+    return Twips::fromPixelsX(m_view->horizontalHeader()->sectionSize(column));
+}
+
+void DataGrid::setColumnCaption(int column, const QString& caption)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    m_columns[static_cast<size_t>(column)].caption = caption;
+    m_model->changeColumn(column);
+}
+
+QString DataGrid::columnCaption(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].caption : QString();
+}
+
+bool DataGrid::setColumnDataField(int column, const QString& fieldName)
+{
+    if (column < 0 || column >= columnCount() || !m_recordSet || m_recordSet->fieldIndex(fieldName) < 0)
+        return false;
+    auto& entry = m_columns[static_cast<size_t>(column)];
+    entry.dataField = fieldName;
+    entry.fieldIndex = m_recordSet->fieldIndex(fieldName);
+    m_model->changeColumn(column);
+    return true;
+}
+
+QString DataGrid::columnDataField(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].dataField : QString();
+}
+
+void DataGrid::rebindColumns()
+{
+    for (auto& column : m_columns)
+        column.fieldIndex = m_recordSet && !column.dataField.isEmpty() ? m_recordSet->fieldIndex(column.dataField) : -1;
+}
+
+void DataGrid::setWidthTwips(double twips)
+{
+    resize(Twips::toPixelsX(twips), height());
+}
+
+void DataGrid::setHeightTwips(double twips)
+{
+    resize(width(), Twips::toPixelsY(twips));
+}
+
+QString DataGrid::cellText(int row, int column) const
+{
+    if (!m_recordSet || column < 0 || column >= columnCount())
+        return {};
+    return m_recordSet->valueAt(row, m_columns[static_cast<size_t>(column)].fieldIndex);
+}
+
+void DataGrid::applyColumnState(int column)
+{
+    const auto& entry = m_columns[static_cast<size_t>(column)];
+    m_view->setColumnHidden(column, !entry.visible);
+    if (entry.visible)
+        m_view->horizontalHeader()->resizeSection(column, Twips::toPixelsX(entry.widthTwips));
+}
+
+void DataGrid::rememberColumnWidths()
+{
+    for (int column = 0; column < columnCount(); ++column) {
+        if (!m_view->isColumnHidden(column))
+            m_columns[static_cast<size_t>(column)].widthTwips =
+                Twips::fromPixelsX(m_view->horizontalHeader()->sectionSize(column));
+    }
+}
+
+void DataGrid::restoreColumnState()
+{
+    for (int column = 0; column < columnCount(); ++column)
+        applyColumnState(column);
+    if (m_recordSet && m_recordSet->hasCurrentRow())
+        followCurrentRow(m_recordSet->currentPosition());
+}
+
+void DataGrid::followCurrentRow(int position)
+{
+    m_following = true;
+    const QModelIndex index = m_model->index(position, 0);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_following = false;
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove)
+        Q_EMIT mouseMoved();
+    return QFrame::eventFilter(watched, event);
+}

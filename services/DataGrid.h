@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QFrame>
+#include <QString>
+#include <vector>
+
+class QLabel;
+class QTableView;
+class RecordSet;
+
+// The film grid: a caption above a table bound to a record set. Its columns are
+// the program's own list (caption, bound field, width in twips, visibility);
+// the rows follow the record set's order and its current row.
+class DataGrid : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setRecordSet(RecordSet* recordSet);
+    void setCaption(const QString& caption);
+    QString caption() const;
+
+    int columnCount() const;
+    // Inserts an unbound column at position and returns its index.
+    int addColumn(int position);
+    // Removes the last column bearing caption; false when none bears it.
+    bool removeColumn(const QString& caption);
+    void setColumnVisible(int column, bool visible);
+    bool isColumnVisible(int column) const;
+    void setColumnWidth(int column, double twips);
+    double columnWidth(int column) const;
+    void setColumnCaption(int column, const QString& caption);
+    QString columnCaption(int column) const;
+    // Binds the column to a field of the record set; false when there is no such field.
+    bool setColumnDataField(int column, const QString& fieldName);
+    QString columnDataField(int column) const;
+
+    // Sets the whole grid's size in twips.
+    void setWidthTwips(double twips);
+    void setHeightTwips(double twips);
+
+    QTableView* view() const { return m_view; }
+    QString cellText(int row, int column) const;
+
+Q_SIGNALS:
+    void mouseMoved();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Column {
+        QString caption;
+        QString dataField;
+        int fieldIndex = -1;
+        double widthTwips = 0;
+        bool visible = true;
+    };
+    class Model;
+
+    void applyColumnState(int column);
+    void rebindColumns();
+    void rememberColumnWidths();
+    void restoreColumnState();
+    void followCurrentRow(int position);
+
+    QLabel* m_caption;
+    QTableView* m_view;
+    Model* m_model;
+    RecordSet* m_recordSet = nullptr;
+    std::vector<Column> m_columns;
+    bool m_following = false;
+};

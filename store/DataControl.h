@@ -1,0 +1,33 @@
+#pragma once
+
+#include "store/OdbcApi.h"
+#include "store/RecordSet.h"
+
+#include <QObject>
+#include <QString>
+
+// Owns a connection named by its connection text and the record set of one
+// table read through it. The record set object lives as long as the control,
+// so that whatever is bound to it stays bound across refreshes.
+class DataControl : public QObject {
+    Q_OBJECT
+
+public:
+    DataControl(QString connectionText, QString recordSource, QObject* parent = nullptr);
+
+    bool open(QString* error = nullptr);
+    void close();
+    bool isOpen() const { return m_connection.isOpen(); }
+    // Stores any pending change, then reads the table again: the first row is
+    // current and no sort is set.
+    bool Refresh(QString* error = nullptr);
+    RecordSet& Recordset() { return m_recordset; }
+    const QString& connectionText() const { return m_connectionText; }
+    const QString& recordSource() const { return m_recordSource; }
+
+private:
+    QString m_connectionText;
+    QString m_recordSource;
+    odbc::Connection m_connection;
+    RecordSet m_recordset;
+};

@@ -1,0 +1,68 @@
+#include "store/ODBC.h"
+
+#include <odbcinst.h>
+
+#include <array>
+#include <utility>
+
+namespace ODBC {
+
+namespace {
+
+QString installerError()
+{
+    std::array<char, 512> message{};
+    DWORD code = 0;
+    WORD length = 0;
+    if (SQLInstallerError(1, &code, message.data(), static_cast<WORD>(message.size()), &length) == SQL_NO_DATA)
+        return {};
+    return QString::fromLocal8Bit(message.data());
+}
+
+bool writeKey(const QByteArray& dsn, const char* key, const QString& value)
+{
+    return SQLWritePrivateProfileString(dsn.constData(), key, value.toLocal8Bit().constData(), "odbc.ini");
+}
+
+} // namespace
+
+bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
+                        QString* error)
+{
+    const QByteArray dsn = name.toLocal8Bit();
+    // Busy timeout in milliseconds; FULL synchronisation so that a film reported
+    // saved survives a crash; never create an empty file in place of a missing one.
+    const std::pair<const char*, QString> attributes[] = {
+        {"Database", databasePath},
+        {"NoCreat", QStringLiteral("1")},
+        {"Timeout", QStringLiteral("3000")},
+        {"SyncPragma", QStringLiteral("FULL")},
+        {"LoadExt", extensionPath},
+    };
+    SQLSetConfigMode(ODBC_USER_DSN);
+    bool written = SQLWriteDSNToIni(dsn.constData(), driverName);
+    for (const auto& [key, value] : attributes) {
+        if (!written)
+            break;
+        written = writeKey(dsn, key, value);
+    }
+    const QString reason = written ? QString() : installerError();
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    if (!written && error)
+        *error = reason;
+    return written;
+}
+
+QString registrationFailureText()
+{
+    return QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  ") +
+           QStringLiteral("Veuillez vérifier si le chemin est correct et retenter une connexion. Si le ") +
+           QStringLiteral("problème persiste, veuillez contacter votre administrateur");
+}
+
+QString connectionText(const QString& name)
+{
+    return QStringLiteral("DSN=") + name;
+}
+
+} // namespace ODBC

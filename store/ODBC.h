@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Registration of the user data source through which every connection of the
+// program reaches the catalogue file.
+namespace ODBC {
+
+inline constexpr auto dataSourceName = "Pelirex";
+inline constexpr auto driverName = "SQLite3";
+
+// Writes (or silently replaces) the user data source dataSourceName pointing at
+// databasePath. extensionPath names the program's own SQLite extension that the
+// driver loads into every connection.
+bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
+                        QString* error = nullptr);
+
+// The text the user sees when the registration fails.
+QString registrationFailureText();
+
+// "DSN=Pelirex" with the options every connection of the program adds.
+QString connectionText(const QString& name);
+
+} // namespace ODBC

@@ -1,0 +1,262 @@
+#include "store/OdbcApi.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <array>
+#include <mutex>
+
+namespace odbc {
+
+class Environment {
+public:
+    Environment()
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    }
+    ~Environment() { SQLFreeHandle(SQL_HANDLE_ENV, m_env); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    SQLHENV handle() const { return m_env; }
+
+    static std::shared_ptr<Environment> shared()
+    {
+        static std::mutex mutex;
+        static std::weak_ptr<Environment> current;
+        const std::lock_guard lock(mutex);
+        auto env = current.lock();
+        if (!env) {
+            env = std::make_shared<Environment>();
+            current = env;
+        }
+        return env;
+    }
+
+private:
+    SQLHENV m_env = SQL_NULL_HENV;
+};
+
+namespace {
+
+bool succeeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+SQLCHAR* sqlText(QByteArray& bytes)
+{
+    return reinterpret_cast<SQLCHAR*>(bytes.data());
+}
+
+} // namespace
+
+QString diagnostics(short handleType, void* handle)
+{
+    QStringList parts;
+    std::array<SQLCHAR, 6> state{};
+    std::array<SQLCHAR, 1024> message{};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT record = 1;
+         succeeded(SQLGetDiagRec(handleType, handle, record, state.data(), &native, message.data(),
+                                 static_cast<SQLSMALLINT>(message.size()), &length));
+         ++record) {
+        parts << QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+Connection::Connection() : m_env(Environment::shared()) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+bool Connection::open(const QString& connectionText, QString* error)
+{
+    close();
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, m_env->handle(), &dbc))) {
+        if (error)
+            *error = diagnostics(SQL_HANDLE_ENV, m_env->handle());
+        return false;
+    }
+    QByteArray text = utf8(connectionText);
+    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, sqlText(text), static_cast<SQLSMALLINT>(text.size()),
+                                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!succeeded(rc)) {
+        if (error)
+            *error = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    m_dbc = dbc;
+    return true;
+}
+
+void Connection::close()
+{
+    if (!m_dbc)
+        return;
+    SQLDisconnect(m_dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    m_dbc = nullptr;
+}
+
+qint64 Connection::execute(const QString& sql, const QVariantList& params, QString* error)
+{
+    Statement statement(*this);
+    if (!statement.execute(sql, params, error))
+        return -1;
+    return statement.rowsAffected();
+}
+
+Statement::Statement(Connection& connection) : m_connection(connection) {}
+
+Statement::~Statement()
+{
+    release();
+}
+
+void Statement::release()
+{
+    if (!m_stmt)
+        return;
+    SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    m_stmt = nullptr;
+    m_columnNames.clear();
+}
+
+bool Statement::fail(short handleType, void* handle, QString* error)
+{
+    m_error = diagnostics(handleType, handle);
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("erreur ODBC");
+    if (error)
+        *error = m_error;
+    return false;
+}
+
+bool Statement::bindParameters(const QVariantList& params, QString* error)
+{
+    m_paramBuffers.assign(static_cast<size_t>(params.size()), QByteArray());
+    m_paramLengths.assign(static_cast<size_t>(params.size()), 0);
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const auto index = static_cast<size_t>(i);
+        const QVariant& param = params.at(i);
+        QByteArray& buffer = m_paramBuffers[index];
+        if (param.isNull()) {
+            m_paramLengths[index] = SQL_NULL_DATA;
+            buffer = QByteArray(1, '\0');
+        } else {
+            buffer = utf8(param.toString());
+            m_paramLengths[index] = buffer.size();
+        }
+        const SQLULEN columnSize = static_cast<SQLULEN>(std::max<qsizetype>(buffer.size(), 1));
+        const SQLRETURN rc = SQLBindParameter(
+            m_stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, columnSize, 0,
+            buffer.data(), buffer.size(), reinterpret_cast<SQLLEN*>(&m_paramLengths[index]));
+        if (!succeeded(rc))
+            return fail(SQL_HANDLE_STMT, m_stmt, error);
+    }
+    return true;
+}
+
+bool Statement::execute(const QString& sql, const QVariantList& params, QString* error)
+{
+    release();
+    m_error.clear();
+    if (!m_connection.isOpen()) {
+        m_error = QStringLiteral("connexion fermée");
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection.handle(), &m_stmt))) {
+        m_stmt = nullptr;
+        return fail(SQL_HANDLE_DBC, m_connection.handle(), error);
+    }
+    QByteArray text = utf8(sql);
+    if (!succeeded(SQLPrepare(m_stmt, sqlText(text), static_cast<SQLINTEGER>(text.size()))))
+        return fail(SQL_HANDLE_STMT, m_stmt, error);
+    if (!bindParameters(params, error))
+        return false;
+    const SQLRETURN rc = SQLExecute(m_stmt);
+    if (!succeeded(rc) && rc != SQL_NO_DATA)
+        return fail(SQL_HANDLE_STMT, m_stmt, error);
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(m_stmt, &columns);
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        std::array<SQLCHAR, 256> name{};
+        SQLSMALLINT nameLength = 0;
+        SQLDescribeCol(m_stmt, c, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength, nullptr,
+                       nullptr, nullptr, nullptr);
+        m_columnNames << QString::fromUtf8(reinterpret_cast<const char*>(name.data()));
+    }
+    return true;
+}
+
+bool Statement::fetch(QString* error)
+{
+    if (!m_stmt)
+        return false;
+    const SQLRETURN rc = SQLFetch(m_stmt);
+    if (rc == SQL_NO_DATA)
+        return false;
+    if (!succeeded(rc))
+        return fail(SQL_HANDLE_STMT, m_stmt, error);
+    return true;
+}
+
+bool Statement::value(int column, QByteArray& out, bool& isNull)
+{
+    out.clear();
+    isNull = false;
+    std::array<char, 512> chunk{};
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, chunk.data(),
+                                        static_cast<SQLLEN>(chunk.size()), &indicator);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!succeeded(rc))
+            return fail(SQL_HANDLE_STMT, m_stmt, nullptr);
+        if (indicator == SQL_NULL_DATA) {
+            isNull = true;
+            return true;
+        }
+        const bool truncated = rc == SQL_SUCCESS_WITH_INFO &&
+                               (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(chunk.size()));
+        if (!truncated) {
+            out.append(chunk.data(), static_cast<qsizetype>(indicator));
+            return true;
+        }
+        out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - 1));
+    }
+}
+
+QVariant Statement::value(int column)
+{
+    QByteArray bytes;
+    bool isNull = false;
+    if (!value(column, bytes, isNull) || isNull)
+        return {};
+    return QString::fromUtf8(bytes);
+}
+
+qint64 Statement::rowsAffected() const
+{
+    SQLLEN rows = -1;
+    if (m_stmt)
+        SQLRowCount(m_stmt, &rows);
+    return rows;
+}
+
+} // namespace odbc

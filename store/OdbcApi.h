@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// A thin RAII layer over the ODBC C API. Text travels as UTF-8 (SQL_C_CHAR);
+// values always go in as bound parameters. Nothing here shows a window: every
+// call says whether it worked and keeps the driver's diagnostic for the caller.
+namespace odbc {
+
+class Environment;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool open(const QString& connectionText, QString* error = nullptr);
+    void close();
+    bool isOpen() const { return m_dbc != nullptr; }
+    void* handle() const { return m_dbc; }
+
+    // Runs a statement without results; returns the number of rows it touched, or -1.
+    qint64 execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+
+private:
+    std::shared_ptr<Environment> m_env;
+    void* m_dbc = nullptr;
+};
+
+class Statement {
+public:
+    explicit Statement(Connection& connection);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Prepares and runs sql with the given parameters (text, integers or null).
+    bool execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+    int columnCount() const { return static_cast<int>(m_columnNames.size()); }
+    const QStringList& columnNames() const { return m_columnNames; }
+    // Forward reading: true while a row was fetched.
+    bool fetch(QString* error = nullptr);
+    // Column value of the fetched row as UTF-8; isNull tells a missing value.
+    bool value(int column, QByteArray& out, bool& isNull);
+    QVariant value(int column);
+    qint64 rowsAffected() const;
+    void release();
+    const QString& lastError() const { return m_error; }
+
+private:
+    bool fail(short handleType, void* handle, QString* error);
+    bool bindParameters(const QVariantList& params, QString* error);
+
+    Connection& m_connection;
+    void* m_stmt = nullptr;
+    QStringList m_columnNames;
+    std::vector<QByteArray> m_paramBuffers;
+    std::vector<long> m_paramLengths;
+    QString m_error;
+};
+
+// Driver diagnostics of the last failing call on a handle.
+QString diagnostics(short handleType, void* handle);
+
+} // namespace odbc

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "store/OdbcApi.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+class FrenchCollation;
+
+// A client-side cursor over one table: the rows are read once per refresh,
+// sorted in memory, and written back one row at a time by key. Field names are
+// matched without regard to case. A written value is seen at once by every
+// later read; it reaches the table with the next Update(), and a pending change
+// is only dropped by an explicit CancelUpdate().
+class RecordSet : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecordSet(QObject* parent = nullptr);
+    ~RecordSet() override;
+
+    bool isOpen() const { return m_connection != nullptr; }
+    // Rows in the current sort order; positions run from 0 to RecordCount() - 1.
+    int RecordCount() const { return static_cast<int>(m_order.size()); }
+    int fieldCount() const { return static_cast<int>(m_fieldNames.size()); }
+    // -1 when no field bears that name.
+    int fieldIndex(const QString& name) const;
+    // The field's name as the table reports it, or an empty text when there is none.
+    QString fieldName(const QString& name) const;
+    const QStringList& fieldNames() const { return m_fieldNames; }
+
+    int currentPosition() const { return m_current; }
+    bool hasCurrentRow() const { return m_current >= 0 && m_current < RecordCount(); }
+    bool setCurrentPosition(int position);
+    bool MoveLast();
+    bool MoveFirst();
+
+    // Value at a sorted position; a null QString stands for a missing value.
+    const QString& valueAt(int position, int field) const;
+    QString field(const QString& name, bool* ok = nullptr) const;
+    bool setField(const QString& name, const QString& value, QString* error = nullptr);
+    bool hasPendingChanges() const { return m_pendingRow >= 0; }
+
+    // Appends an empty row and makes it current; the database numbers it on Update().
+    bool AddNew(QString* error = nullptr);
+    bool Update(QString* error = nullptr);
+    void CancelUpdate();
+    bool Delete(QString* error = nullptr);
+
+    // "Titre, Durée": field names separated by commas, ascending.
+    bool setSort(const QString& sortText, QString* error = nullptr);
+    const QString& sort() const { return m_sortText; }
+
+    // Used by the data control.
+    void attach(odbc::Connection* connection, const QString& table);
+    bool reload(QString* error = nullptr);
+    void detach();
+
+Q_SIGNALS:
+    void aboutToReset();
+    void reset();
+    void rowAboutToBeRemoved(int position);
+    void rowRemoved();
+    void rowAboutToBeInserted(int position);
+    void rowInserted();
+    void valueChanged(int position, int field);
+    void currentChanged(int position);
+
+private:
+    QString& cell(int physicalRow, int field);
+    const QString& cell(int physicalRow, int field) const;
+    int physicalRow(int position) const { return m_order[static_cast<size_t>(position)]; }
+    int positionOf(int physicalRow) const;
+    bool readRows(odbc::Statement& statement, QString* error);
+    bool rereadRow(int physicalRow, qint64 key, QString* error);
+    bool insertPending(QString* error);
+    bool updatePending(QString* error);
+    void clearPending();
+    void sortRows();
+    QString quotedTable() const;
+    static QString quoted(const QString& identifier);
+
+    odbc::Connection* m_connection = nullptr;
+    QString m_table;
+    QStringList m_fieldNames;
+    QHash<QString, int> m_fieldByLowerName;
+    std::vector<QString> m_cells;  // row-major, fieldCount() per physical row
+    std::vector<qint64> m_keys;    // rowid of each physical row, 0 for a row not yet stored
+    std::vector<int> m_order;      // physical rows in sort order
+    int m_current = -1;
+    int m_pendingRow = -1;         // physical row with unsaved writes
+    bool m_pendingIsNew = false;
+    std::map<int, QString> m_original; // field -> value before the pending writes
+    QString m_sortText;
+    std::vector<int> m_sortFields;
+    std::unique_ptr<FrenchCollation> m_collation;
+};

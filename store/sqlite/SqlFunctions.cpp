@@ -1,0 +1,85 @@
+#include "store/sqlite/SqlFunctions.h"
+
+#include "store/FrenchCollation.h"
+
+#include <sqlite3.h>
+#include <unicode/ustring.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int compareFrench(void* collation, int aLength, const void* a, int bLength, const void* b)
+{
+    return static_cast<FrenchCollation*>(collation)->compareUtf8(static_cast<const char*>(a), aLength,
+                                                                 static_cast<const char*>(b), bLength);
+}
+
+void destroyCollation(void* collation)
+{
+    delete static_cast<FrenchCollation*>(collation);
+}
+
+bool isAscii(const unsigned char* text, int length)
+{
+    for (int i = 0; i < length; ++i) {
+        if (text[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::string upperUtf8(const char* text, int length)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t wideLength = 0;
+    u_strFromUTF8(nullptr, 0, &wideLength, text, length, &status);
+    status = U_ZERO_ERROR;
+    std::vector<UChar> wide(static_cast<size_t>(wideLength) + 1);
+    u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, text, length, &status);
+    std::vector<UChar> upper(wide.size() * 3);
+    const int32_t upperLength = u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), wide.data(),
+                                             wideLength, "", &status);
+    int32_t utf8Length = 0;
+    std::string result(static_cast<size_t>(upperLength) * 4 + 1, '\0');
+    u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &utf8Length, upper.data(), upperLength,
+                &status);
+    if (U_FAILURE(status))
+        return std::string(text, static_cast<size_t>(length));
+    result.resize(static_cast<size_t>(utf8Length));
+    return result;
+}
+
+void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    const auto* text = sqlite3_value_text(arguments[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int length = sqlite3_value_bytes(arguments[0]);
+    if (isAscii(text, length)) {
+        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+        for (char& c : result) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        sqlite3_result_text(context, result.data(), length, SQLITE_TRANSIENT);
+        return;
+    }
+    const std::string result = upperUtf8(reinterpret_cast<const char*>(text), length);
+    sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+int registerPelirexFunctions(sqlite3* db)
+{
+    int rc = sqlite3_create_collation_v2(db, "FRENCH", SQLITE_UTF8, new FrenchCollation, compareFrench,
+                                         destroyCollation);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      nullptr, upperFunction, nullptr, nullptr, nullptr);
+}

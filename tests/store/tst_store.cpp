@@ -1,0 +1,155 @@
+#include "services/ProgramFolder.h"
+#include "store/DataControl.h"
+#include "store/ODBC.h"
+#include "tests/support/TestCatalogue.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private:
+    static QString films(const QStringList& rows) { return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(rows); }
+
+private Q_SLOTS:
+    void registrationWritesTheUserDataSource()
+    {
+        TestCatalogue catalogue;
+        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), QStringLiteral("Pelirex"),
+                                         ProgramFolder::sqliteExtensionPath()));
+        QVERIFY(catalogue.registerDataSource());
+        QSettings ini(catalogue.odbcIniPath(), QSettings::IniFormat);
+        QCOMPARE(ini.childGroups(), QStringList{QStringLiteral("Pelirex")});
+        QCOMPARE(ini.value(QStringLiteral("Pelirex/Driver")).toString(), QStringLiteral("SQLite3"));
+        QCOMPARE(ini.value(QStringLiteral("Pelirex/Database")).toString(), catalogue.databasePath());
+        QCOMPARE(ini.value(QStringLiteral("Pelirex/NoCreat")).toString(), QStringLiteral("1"));
+
+        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        QString error;
+        QVERIFY2(control.open(&error), qPrintable(error));
+        QCOMPARE(control.Recordset().RecordCount(), 5);
+    }
+
+    void registrationFailureIsReported()
+    {
+        TestCatalogue catalogue;
+        qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
+        QVERIFY(!catalogue.registerDataSource());
+        QVERIFY(ODBC::registrationFailureText().startsWith(
+            QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  Veuillez")));
+    }
+
+    void fieldsAreFoundWithoutRegardToCase()
+    {
+        TestCatalogue catalogue;
+        catalogue.registerDataSource();
+        DataControl settings(QStringLiteral("DSN=Pelirex"), QStringLiteral("Données"));
+        QVERIFY(settings.open());
+        RecordSet& row = settings.Recordset();
+        QCOMPARE(row.field(QStringLiteral("Visible3")), row.field(QStringLiteral("visible3")));
+        QCOMPARE(row.fieldName(QStringLiteral("NOM1")), QStringLiteral("nom1"));
+        QVERIFY(row.fieldName(QStringLiteral("inconnu")).isEmpty());
+        bool ok = true;
+        row.field(QStringLiteral("inconnu"), &ok);
+        QVERIFY(!ok);
+    }
+
+    void valuesTravelLiterallyAndPendingWritesAreSeenAtOnce()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("Alien|1H57|1")}));
+        catalogue.registerDataSource();
+        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        const QString title = QStringLiteral("L'Odyssée \"100%\" _x_ '; DROP TABLE Films; --");
+        QVERIFY(films.AddNew());
+        QVERIFY(films.setField(QStringLiteral("titre"), title));
+        QCOMPARE(films.field(QStringLiteral("Titre")), title);
+        QVERIFY(films.setField(QStringLiteral("Durée"), QStringLiteral("2H01")));
+        QVERIFY(films.Update());
+        QVERIFY(!films.field(QStringLiteral("Numéro")).isEmpty());
+        QVERIFY(films.field(QStringLiteral("col4")).isNull());
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = ?"), {title}).toInt(), 1);
+        QVERIFY(control.Refresh());
+        QCOMPARE(films.RecordCount(), 2);
+    }
+
+    void sortFollowsFrenchOrderThenTheSecondKey()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("Zorro|1H00|1"), QStringLiteral("Été|1H00|1"),
+                                       QStringLiteral("eclipse|1H00|1"), QStringLiteral("École|2H00|1"),
+                                       QStringLiteral("école|0H59|1"), QStringLiteral("Ecran|1H00|1")}));
+        catalogue.registerDataSource();
+        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        QVERIFY(films.setSort(QStringLiteral("Titre, durée")));
+        QStringList order;
+        for (int row = 0; row < films.RecordCount(); ++row)
+            order << films.valueAt(row, films.fieldIndex(QStringLiteral("titre")));
+        QCOMPARE(order, (QStringList{"eclipse", "école", "École", "Ecran", "Été", "Zorro"}));
+        QVERIFY(films.setSort(QStringLiteral("Durée, Titre")));
+        QCOMPARE(films.valueAt(0, films.fieldIndex(QStringLiteral("Durée"))), QStringLiteral("0H59"));
+        QVERIFY(!films.setSort(QStringLiteral("Inconnu")));
+    }
+
+    void deleteRemovesOnlyTheCurrentRow()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("A|1H00|1"), QStringLiteral("A|1H00|1"), QStringLiteral("B|1H00|1")}));
+        catalogue.registerDataSource();
+        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        QVERIFY(films.setCurrentPosition(1));
+        const QString key = films.field(QStringLiteral("Numéro"));
+        QVERIFY(films.Delete());
+        QCOMPARE(films.RecordCount(), 2);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 2);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE \"Numéro\" = ?"), {key}).toInt(), 0);
+    }
+
+    void pendingSettingsReachTheFileOnRefreshOrUpdate()
+    {
+        TestCatalogue catalogue;
+        catalogue.registerDataSource();
+        {
+            DataControl settings(QStringLiteral("DSN=Pelirex"), QStringLiteral("Données"));
+            QVERIFY(settings.open());
+            QVERIFY(settings.Recordset().setField(QStringLiteral("B"), QStringLiteral("v")));
+            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), QStringLiteral("i"));
+            QVERIFY(settings.Refresh());
+            QCOMPARE(settings.Recordset().field(QStringLiteral("B")), QStringLiteral("v"));
+        }
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), QStringLiteral("v"));
+    }
+
+    void cancelledNewRowLeavesNothing()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("A|1H00|1")}));
+        catalogue.registerDataSource();
+        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        QVERIFY(films.AddNew());
+        QVERIFY(films.setField(QStringLiteral("Titre"), QStringLiteral("B")));
+        films.CancelUpdate();
+        QCOMPARE(films.RecordCount(), 1);
+        QVERIFY(control.Refresh());
+        QCOMPARE(films.RecordCount(), 1);
+    }
+
+    void missingFileIsNeverCreated()
+    {
+        TestCatalogue catalogue;
+        catalogue.registerDataSource();
+        QVERIFY(QFile::remove(catalogue.databasePath()));
+        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        QVERIFY(!control.open());
+        QVERIFY(!QFile::exists(catalogue.databasePath()));
+    }
+};
+
+QTEST_MAIN(TestStore)
+#include "tst_store.moc"

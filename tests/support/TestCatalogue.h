@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+class Liste;
+
+// One test case's world: its own program folder, catalogue file and user
+// data-source file (ODBCINI), message boxes recorded instead of shown, and no
+// splash delay.
+class TestCatalogue {
+public:
+    // Creates DIVX.mdb from the schema plus sql (the starter rows when sql is empty).
+    explicit TestCatalogue(const QString& sql = QString());
+    ~TestCatalogue();
+
+    QString folder() const { return m_folder.path(); }
+    QString databasePath() const;
+    QString odbcIniPath() const;
+    bool registerDataSource() const;
+
+    // A main window after its start-up sequence; null when start-up failed.
+    std::unique_ptr<Liste> start() const;
+
+    // Direct reads and writes of the file, to check what really is stored.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
+    QList<QStringList> rows(const QString& sql, const QVariantList& params = {}) const;
+    bool exec(const QString& sql) const;
+
+    // SQL for a settings row: nine columns named Col1..Col9, the given flags
+    // ("1"/"0", or a null), widths and captions, plus B and C.
+    static QString settingsSql(const QStringList& visible = {}, const QStringList& widths = {},
+                               const QStringList& names = {}, const QString& b = QStringLiteral("i"));
+    // SQL inserting films given as "Titre|Durée|Nb CD" triples.
+    static QString filmsSql(const QStringList& films);
+
+private:
+    QTemporaryDir m_folder;
+};
