@@ -26,7 +26,14 @@ Intro::Intro(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::Frameless
     picture->setPixmap(svgPixmap(QStringLiteral(":/icons/intro.svg"), size()));
     m_timer1->setSingleShot(true);
     connect(m_timer1, &QTimer::timeout, this, &Intro::Timer1_Timer);
-    Form_Load();
+}
+
+void Intro::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Loaded when shown: the timer then always ticks inside the modal loop.
+    if (!m_timer1->isActive())
+        Form_Load();
 }
 
 void Intro::Form_Load()

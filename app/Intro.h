@@ -14,6 +14,9 @@ public:
     static void showModal(QWidget* parent);
     static void setIntervalForTests(int milliseconds);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Form_Load();
     void Timer1_Timer();

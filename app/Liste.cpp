@@ -30,15 +30,14 @@ QString extraField(const char* prefix, int i)
 } // namespace
 
 Liste::Liste(QWidget* parent)
-    : QMainWindow(parent), m_adodc1(ODBC::connectionText(QLatin1String(ODBC::dataSourceName)), QStringLiteral("Films")),
-      m_adodc2(ODBC::connectionText(QLatin1String(ODBC::dataSourceName)), QStringLiteral("Données"))
+    : QMainWindow(parent), m_adodc1(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Films")),
+      m_adodc2(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Données"))
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
     buildControls();
     buildCommands();
     buildMenus();
-    m_dataGrid1->setRecordSet(&m_adodc1.Recordset());
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
     // The record sets open with the window, before its load handler runs.
@@ -60,7 +59,7 @@ bool Liste::Form_Load()
 {
     Intro::showModal(nullptr);
     m_databasePath = ProgramFolder::databasePath();
-    if (!ODBC::RegisterDataSource(m_databasePath, QLatin1String(ODBC::dataSourceName),
+    if (!ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
                                   ProgramFolder::sqliteExtensionPath()))
         MessageBox::show(this, ODBC::registrationFailureText());
     if (runStartupSteps())

@@ -90,6 +90,7 @@ void Liste::buildControls()
     m_label2->setStyleSheet(QStringLiteral("color: white; background-color: #808080;"));
 
     m_dataGrid1 = new DataGrid(m_client);
+    m_dataGrid1->setRecordSet(&m_adodc1.Recordset());
     m_dataGrid1->setObjectName(QStringLiteral("DataGrid1"));
     m_dataGrid1->setGeometry(Twips::rect(240, 600, 8175, 5175));
     m_dataGrid1->setCaption(QStringLiteral("Liste des films DivX / MP4"));
@@ -104,10 +105,12 @@ void Liste::buildControls()
         m_dataGrid1->setColumnCaption(column, QString::fromUtf8(design.caption));
         m_dataGrid1->setColumnWidth(column, design.width);
         m_dataGrid1->setColumnVisible(column, design.visible);
+        m_dataGrid1->setColumnDataField(column, QString::fromUtf8(design.caption));
     }
     for (int i = 1; i <= 9; ++i) {
         const int column = m_dataGrid1->addColumn(m_dataGrid1->columnCount());
         m_dataGrid1->setColumnCaption(column, QStringLiteral("col%1").arg(i));
+        m_dataGrid1->setColumnDataField(column, QStringLiteral("col%1").arg(i));
         m_dataGrid1->setColumnWidth(column, 1740);
         m_dataGrid1->setColumnVisible(column, false);
     }

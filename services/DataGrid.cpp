@@ -208,11 +208,13 @@ QString DataGrid::columnCaption(int column) const
 
 bool DataGrid::setColumnDataField(int column, const QString& fieldName)
 {
-    if (column < 0 || column >= columnCount() || !m_recordSet || m_recordSet->fieldIndex(fieldName) < 0)
+    // Design columns are bound before the record set opens; their fields are found when it reads its rows.
+    const bool unknownField = m_recordSet && m_recordSet->isOpen() && m_recordSet->fieldIndex(fieldName) < 0;
+    if (column < 0 || column >= columnCount() || fieldName.isEmpty() || unknownField)
         return false;
     auto& entry = m_columns[static_cast<size_t>(column)];
     entry.dataField = fieldName;
-    entry.fieldIndex = m_recordSet->fieldIndex(fieldName);
+    entry.fieldIndex = m_recordSet ? m_recordSet->fieldIndex(fieldName) : -1;
     m_model->changeColumn(column);
     return true;
 }

@@ -24,7 +24,23 @@ bool writeKey(const QByteArray& dsn, const char* key, const QString& value)
     return SQLWritePrivateProfileString(dsn.constData(), key, value.toLocal8Bit().constData(), "odbc.ini");
 }
 
+QString& testName()
+{
+    static QString name;
+    return name;
+}
+
 } // namespace
+
+QString dataSourceName()
+{
+    return testName().isEmpty() ? QStringLiteral("Pelirex") : testName();
+}
+
+void setDataSourceNameForTests(const QString& name)
+{
+    testName() = name;
+}
 
 bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
                         QString* error)

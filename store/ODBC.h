@@ -6,8 +6,12 @@
 // program reaches the catalogue file.
 namespace ODBC {
 
-inline constexpr auto dataSourceName = "Pelirex";
 inline constexpr auto driverName = "SQLite3";
+
+// "Pelirex". The driver manager caches data-source entries for a while inside
+// a process, so tests that register several catalogues give each its own name.
+QString dataSourceName();
+void setDataSourceNameForTests(const QString& name);
 
 // Writes (or silently replaces) the user data source dataSourceName pointing at
 // databasePath. extensionPath names the program's own SQLite extension that the

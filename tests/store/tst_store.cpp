@@ -11,22 +11,24 @@ class TestStore : public QObject {
     Q_OBJECT
 
 private:
+    static QString dsn() { return ODBC::connectionText(ODBC::dataSourceName()); }
     static QString films(const QStringList& rows) { return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(rows); }
 
 private Q_SLOTS:
     void registrationWritesTheUserDataSource()
     {
         TestCatalogue catalogue;
-        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), QStringLiteral("Pelirex"),
+        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), ODBC::dataSourceName(),
                                          ProgramFolder::sqliteExtensionPath()));
         QVERIFY(catalogue.registerDataSource());
         QSettings ini(catalogue.odbcIniPath(), QSettings::IniFormat);
-        QCOMPARE(ini.childGroups(), QStringList{QStringLiteral("Pelirex")});
-        QCOMPARE(ini.value(QStringLiteral("Pelirex/Driver")).toString(), QStringLiteral("SQLite3"));
-        QCOMPARE(ini.value(QStringLiteral("Pelirex/Database")).toString(), catalogue.databasePath());
-        QCOMPARE(ini.value(QStringLiteral("Pelirex/NoCreat")).toString(), QStringLiteral("1"));
+        const QString group = ODBC::dataSourceName();
+        QCOMPARE(ini.childGroups(), QStringList{group});
+        QCOMPARE(ini.value(group + QStringLiteral("/Driver")).toString(), QStringLiteral("SQLite3"));
+        QCOMPARE(ini.value(group + QStringLiteral("/Database")).toString(), catalogue.databasePath());
+        QCOMPARE(ini.value(group + QStringLiteral("/NoCreat")).toString(), QStringLiteral("1"));
 
-        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        DataControl control(dsn(), QStringLiteral("Films"));
         QString error;
         QVERIFY2(control.open(&error), qPrintable(error));
         QCOMPARE(control.Recordset().RecordCount(), 5);
@@ -45,7 +47,7 @@ private Q_SLOTS:
     {
         TestCatalogue catalogue;
         catalogue.registerDataSource();
-        DataControl settings(QStringLiteral("DSN=Pelirex"), QStringLiteral("Données"));
+        DataControl settings(dsn(), QStringLiteral("Données"));
         QVERIFY(settings.open());
         RecordSet& row = settings.Recordset();
         QCOMPARE(row.field(QStringLiteral("Visible3")), row.field(QStringLiteral("visible3")));
@@ -60,7 +62,7 @@ private Q_SLOTS:
     {
         TestCatalogue catalogue(films({QStringLiteral("Alien|1H57|1")}));
         catalogue.registerDataSource();
-        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(control.open());
         RecordSet& films = control.Recordset();
         const QString title = QStringLiteral("L'Odyssée \"100%\" _x_ '; DROP TABLE Films; --");
@@ -82,7 +84,7 @@ private Q_SLOTS:
                                        QStringLiteral("eclipse|1H00|1"), QStringLiteral("École|2H00|1"),
                                        QStringLiteral("école|0H59|1"), QStringLiteral("Ecran|1H00|1")}));
         catalogue.registerDataSource();
-        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(control.open());
         RecordSet& films = control.Recordset();
         QVERIFY(films.setSort(QStringLiteral("Titre, durée")));
@@ -99,7 +101,7 @@ private Q_SLOTS:
     {
         TestCatalogue catalogue(films({QStringLiteral("A|1H00|1"), QStringLiteral("A|1H00|1"), QStringLiteral("B|1H00|1")}));
         catalogue.registerDataSource();
-        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(control.open());
         RecordSet& films = control.Recordset();
         QVERIFY(films.setCurrentPosition(1));
@@ -115,7 +117,7 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         catalogue.registerDataSource();
         {
-            DataControl settings(QStringLiteral("DSN=Pelirex"), QStringLiteral("Données"));
+            DataControl settings(dsn(), QStringLiteral("Données"));
             QVERIFY(settings.open());
             QVERIFY(settings.Recordset().setField(QStringLiteral("B"), QStringLiteral("v")));
             QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), QStringLiteral("i"));
@@ -129,7 +131,7 @@ private Q_SLOTS:
     {
         TestCatalogue catalogue(films({QStringLiteral("A|1H00|1")}));
         catalogue.registerDataSource();
-        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(control.open());
         RecordSet& films = control.Recordset();
         QVERIFY(films.AddNew());
@@ -145,7 +147,7 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         catalogue.registerDataSource();
         QVERIFY(QFile::remove(catalogue.databasePath()));
-        DataControl control(QStringLiteral("DSN=Pelirex"), QStringLiteral("Films"));
+        DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(!control.open());
         QVERIFY(!QFile::exists(catalogue.databasePath()));
     }

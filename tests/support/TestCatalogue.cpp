@@ -40,11 +40,13 @@ struct Database {
 
 TestCatalogue::TestCatalogue(const QString& sql)
 {
+    static int cases = 0;
+    ODBC::setDataSourceNameForTests(QStringLiteral("PelirexTest%1").arg(++cases));
     qputenv("ODBCINI", odbcIniPath().toLocal8Bit());
     ProgramFolder::setPathForTests(folder());
     ProgramSettings::setSearchPasswordSourceForTests([] { return QString(); });
     MessageBox::setRecording(true);
-    Intro::setIntervalForTests(0);
+    Intro::setIntervalForTests(1);
     createCatalogue(databasePath(), sql.isEmpty() ? starterCatalogueSql() : sql);
 }
 
@@ -65,7 +67,7 @@ QString TestCatalogue::odbcIniPath() const
 
 bool TestCatalogue::registerDataSource() const
 {
-    return ODBC::RegisterDataSource(databasePath(), QLatin1String(ODBC::dataSourceName),
+    return ODBC::RegisterDataSource(databasePath(), ODBC::dataSourceName(),
                                     ProgramFolder::sqliteExtensionPath());
 }
 

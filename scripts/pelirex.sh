@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds, then starts Pelirex ("run"),
+# runs every test ("test") or the benchmark ("bench").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n qtkeychain-qt6-dev
+  unixodbc unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev libicu-dev fonts-dejavu-core)
+test_packages=(clang-14 libclang-rt-14-dev sqlite3)
+
+install_missing() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+jobs=$(nproc)
+case "${1:-run}" in
+  run)
+    install_missing "${packages[@]}"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs"
+    exec build/pelirex
+    ;;
+  test)
+    install_missing "${packages[@]}" "${test_packages[@]}"
+    cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON >/dev/null
+    cmake --build build-tests -j "$jobs"
+    cd build-tests && ctest --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    install_missing "${packages[@]}"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs"
+    exec build/bench "${@:2}"
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,265 @@
+#include "app/Liste.h"
+#include "services/DataGrid.h"
+#include "services/MessageBox.h"
+#include "services/PictureBox.h"
+#include "services/Twips.h"
+#include "tests/support/TestCatalogue.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+QStringList column(DataGrid& grid, int column)
+{
+    QStringList values;
+    for (int row = 0; row < grid.view()->model()->rowCount(); ++row)
+        values << grid.cellText(row, column);
+    return values;
+}
+
+void moveOver(QWidget* widget)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+const QString fourFilms = TestCatalogue::settingsSql() +
+                          TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
+                                                   QStringLiteral("alien|0H59|1"), QStringLiteral("Brazil|1H57|1")});
+
+} // namespace
+
+class TestListe : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sortButtonTogglesOnFieldC()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        DataGrid& grid = liste->DataGrid1();
+        QCOMPARE(column(grid, 1), (QStringList{"alien", "Alien", "Brazil", "Zorro"}));
+        QPushButton* sort = liste->button(QStringLiteral("Command7"));
+        moveOver(sort);
+        QCOMPARE(liste->statusText(), QStringLiteral(" Trie la liste de films par Durées"));
+
+        sort->click();
+        QCOMPARE(column(grid, 2), (QStringList{"0H50", "0H59", "1H57", "1H57"}));
+        QCOMPARE(column(grid, 1).mid(2), (QStringList{"Alien", "Brazil"}));
+        QVERIFY(liste->menuAction(QStringLiteral("trieduree"))->isChecked());
+        QVERIFY(!liste->menuAction(QStringLiteral("trietitre"))->isChecked());
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        moveOver(sort);
+        QCOMPARE(liste->statusText(), QStringLiteral(" Trie la liste de films par Titres"));
+
+        liste->picture(QStringLiteral("Picture7"))->clicked();
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Titre, Durée"));
+        QCOMPARE(column(grid, 1), (QStringList{"alien", "Alien", "Brazil", "Zorro"}));
+
+        // Any value of C other than "D" (case counts) sorts by durations.
+        liste->Adodc2().Recordset().setField(QStringLiteral("C"), QStringLiteral("d"));
+        const QString before = liste->statusText();
+        moveOver(sort);
+        QCOMPARE(liste->statusText(), before);
+        sort->click();
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+    }
+
+    void sortMenusSetTheOrderThenCThenTheChecks()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->menuAction(QStringLiteral("trieduree"))->trigger();
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("C")), QStringLiteral("D"));
+        QVERIFY(liste->menuAction(QStringLiteral("trieduree"))->isChecked());
+        liste->ApplyCurrentSort();
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        liste->menuAction(QStringLiteral("trietitre"))->trigger();
+        liste->menuAction(QStringLiteral("trietitre"))->trigger();
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Titre, durée"));
+        QVERIFY(liste->menuAction(QStringLiteral("trietitre"))->isChecked());
+        QVERIFY(!liste->menuAction(QStringLiteral("trieduree"))->isChecked());
+        liste->ApplyCurrentSort();
+        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Titre, Durée"));
+    }
+
+    void deletionAsksThenRefusesTheLastFilm()
+    {
+        TestCatalogue catalogue(TestCatalogue::settingsSql() +
+                                TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->DataGrid1().view()->selectRow(0);
+
+        MessageBox::queueAnswer(MessageBox::Answer::No);
+        liste->button(QStringLiteral("Command3"))->click();
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Effacement..."));
+        QCOMPARE(shown.first().text, QStringLiteral("Confirmez vous l'effacement ?"));
+        QCOMPARE(shown.first().buttons, MessageBox::Buttons::YesNo);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::None);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 2);
+
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->picture(QStringLiteral("Picture4"))->clicked();
+        MessageBox::takeShown();
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Brazil"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("1"));
+        QCOMPARE(column(liste->DataGrid1(), 1), QStringList{QStringLiteral("Brazil")});
+
+        liste->menuAction(QStringLiteral("supprim"))->trigger();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Impossible d'effacer le dernier film"));
+        QCOMPARE(shown.first().text, QStringLiteral("Au moins un film doit rester présent dans la base.\r\n"
+                                                    "Utilisez Modifier pour changer le titre, la durée..."));
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 1);
+    }
+
+    void failedDeletionIsReportedAndRemovesNothing()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->DataGrid1().view()->selectRow(0);
+        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE \"Durée\" = '0H59'")));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->Command3_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).title, QStringLiteral("Erreur lors de l'effacement"));
+        QCOMPARE(shown.at(1).text, QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                                  "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                                  "ou que ce film n'est pas en double"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 3);
+    }
+
+    void resizeFollowsTheElevenSteps_data()
+    {
+        QTest::addColumn<QSizeF>("requested");
+        QTest::addColumn<QSizeF>("outer");
+        QTest::addColumn<QSizeF>("grid");
+        QTest::addColumn<double>("frame2Width");
+        QTest::newRow("trop petite") << QSizeF(4000, 6000) << QSizeF(5000, 7430) << QSizeF(2120, 5165) << 4400.0;
+        QTest::newRow("dessin") << QSizeF(11055, 7440) << QSizeF(11055, 7440) << QSizeF(8175, 5175) << 10455.0;
+        QTest::newRow("grande") << QSizeF(15000, 9000) << QSizeF(15000, 9000) << QSizeF(12120, 6735) << 14400.0;
+    }
+
+    void resizeFollowsTheElevenSteps()
+    {
+        QFETCH(QSizeF, requested);
+        QFETCH(QSizeF, outer);
+        QFETCH(QSizeF, grid);
+        QFETCH(double, frame2Width);
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->setOuterSizeTwips(requested.width(), requested.height());
+        const auto near = [](double twips, double expected) { return qAbs(twips - expected) <= 16; };
+        QVERIFY(near(liste->outerSizeTwips().width(), outer.width()));
+        QVERIFY(near(liste->outerSizeTwips().height(), outer.height()));
+        QWidget* gridWidget = liste->control(QStringLiteral("DataGrid1"));
+        QVERIFY(near(Twips::fromPixelsX(gridWidget->width()), grid.width()));
+        QVERIFY(near(Twips::fromPixelsY(gridWidget->height()), grid.height()));
+        QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Frame2"))->width()), frame2Width));
+        QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Label2"))->width()), frame2Width));
+        QVERIFY(near(Twips::fromPixelsY(liste->control(QStringLiteral("Frame2"))->y()), outer.height() - 1600));
+        QVERIFY(near(Twips::fromPixelsY(liste->control(QStringLiteral("Text1"))->y()), outer.height() - 1350));
+        QWidget* frame1 = liste->control(QStringLiteral("Frame1"));
+        QVERIFY(near(Twips::fromPixelsX(frame1->x()), outer.width() - 2540));
+        QVERIFY(near(Twips::fromPixelsY(frame1->height()), outer.height() - 2150));
+        QCOMPARE(liste->control(QStringLiteral("Picture1"))->x(), frame1->x() + Twips::toPixelsX(360));
+    }
+
+    void statusLineExplainsEachControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("Command1") << "Command1" << " Ajoute un nouveau film à la liste";
+        QTest::newRow("Command4") << "Command4" << " Modifie le film sélectionné";
+        QTest::newRow("Command3") << "Command3" << " Supprime le film sélectionné";
+        QTest::newRow("Command6") << "Command6" << " Recherche un film dans la base";
+        QTest::newRow("Command5") << "Command5" << " Prévisualise et imprime la liste";
+        QTest::newRow("Command2") << "Command2" << " Quitte le programme (enregistrement automatique)";
+        QTest::newRow("Text1") << "Text1" << " Affiche le nombre total de films dans la base";
+        QTest::newRow("Label1") << "Label1" << " Affiche le nombre total de films dans la base";
+        QTest::newRow("Frame2") << "Frame2" << " Séléctionnez une commande";
+        QTest::newRow("fond") << "client" << " Séléctionnez une commande";
+        QTest::newRow("Frame1 ne change rien") << "Frame1" << " Sélectionnez une commande";
+        QTest::newRow("icône ne change rien") << "Picture2" << " Sélectionnez une commande";
+        QTest::newRow("Label2 ne change rien") << "Label2" << " Sélectionnez une commande";
+    }
+
+    void statusLineExplainsEachControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, hint);
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QCOMPARE(liste->statusText(), QStringLiteral(" Sélectionnez une commande"));
+        moveOver(liste->control(control));
+        QCOMPARE(liste->statusText(), hint);
+    }
+
+    void gridMoveShowsTheBackgroundHint()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        moveOver(liste->DataGrid1().view()->viewport());
+        QCOMPARE(liste->statusText(), QStringLiteral(" Séléctionnez une commande"));
+    }
+
+    void menusAndButtonsAreAsDesigned()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QStringList menus;
+        for (QAction* action : liste->menuBar()->actions())
+            menus << action->text();
+        QCOMPARE(menus, (QStringList{"&Fichier", "&Edition", "&Options", "A &Propos...."}));
+        QCOMPARE(liste->menuAction(QStringLiteral("print"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(liste->menuAction(QStringLiteral("exit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QVERIFY(!liste->menuAction(QStringLiteral("mnuparaimp"))->isEnabled());
+        QCOMPARE(liste->button(QStringLiteral("Command1"))->text(), QStringLiteral("          &Nouveau"));
+        QCOMPARE(liste->button(QStringLiteral("Command2"))->text(), QStringLiteral("          &Quitter"));
+        for (const char* name : {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6", "Picture7"}) {
+            const QPixmap pixmap = liste->picture(QLatin1String(name))->pixmap();
+            QVERIFY(!pixmap.isNull());
+            const QImage image = pixmap.toImage();
+            QVERIFY2(image.pixelColor(image.width() / 2, image.height() / 2).alpha() > 0 ||
+                         image.pixelColor(image.width() / 3, image.height() / 3).alpha() > 0,
+                     name);
+        }
+    }
+
+    void quitClosesWithoutAQuestion()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        liste->button(QStringLiteral("Command2"))->setFocus();
+        QTest::keyClick(liste.get(), Qt::Key_Escape);
+        QVERIFY(!liste->isVisible());
+        QVERIFY(MessageBox::takeShown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestListe)
+#include "tst_liste.moc"
