@@ -1,6 +1,7 @@
 #include "app/Liste.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     Liste liste;
     if (!liste.Form_Load())
         return 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        liste.move(screen->availableGeometry().center() - liste.rect().center());
     liste.show();
     return QApplication::exec();
 }
