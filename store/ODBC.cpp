@@ -53,6 +53,7 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, const 
         {"NoCreat", QStringLiteral("1")},
         {"Timeout", QStringLiteral("3000")},
         {"SyncPragma", QStringLiteral("FULL")},
+        {"StepAPI", QStringLiteral("1")},
         {"LoadExt", extensionPath},
     };
     SQLSetConfigMode(ODBC_USER_DSN);

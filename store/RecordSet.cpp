@@ -116,6 +116,7 @@ bool RecordSet::setField(const QString& name, const QString& value, QString* err
     m_pendingRow = row;
     m_original.try_emplace(index, cell(row, index));
     cell(row, index) = value;
+    forgetSortKey(row, index);
     Q_EMIT valueChanged(m_current, index);
     return true;
 }
@@ -217,6 +218,7 @@ bool RecordSet::rereadRow(int row, qint64 key, QString* error)
         QString value = statement.value(field).toString();
         if (value != cell(row, field) || value.isNull() != cell(row, field).isNull()) {
             cell(row, field) = std::move(value);
+            forgetSortKey(row, field);
             Q_EMIT valueChanged(position, field);
         }
     }
@@ -236,6 +238,7 @@ void RecordSet::CancelUpdate()
     } else {
         for (const auto& [field, before] : m_original) {
             cell(m_pendingRow, field) = before;
+            forgetSortKey(m_pendingRow, field);
             Q_EMIT valueChanged(position, field);
         }
     }
@@ -295,28 +298,91 @@ bool RecordSet::setSort(const QString& sortText, QString* error)
     return true;
 }
 
+const QByteArray& RecordSet::sortKey(int physicalRow, int field)
+{
+    auto& keys = m_sortKeys[static_cast<size_t>(field)];
+    if (keys.size() < m_keys.size())
+        keys.resize(m_keys.size());
+    QByteArray& key = keys[static_cast<size_t>(physicalRow)];
+    if (key.isNull())
+        key = m_collation->sortKey(cell(physicalRow, field));
+    return key;
+}
+
+void RecordSet::forgetSortKey(int physicalRow, int field)
+{
+    if (static_cast<size_t>(field) >= m_sortKeys.size())
+        return;
+    auto& keys = m_sortKeys[static_cast<size_t>(field)];
+    if (static_cast<size_t>(physicalRow) < keys.size())
+        keys[static_cast<size_t>(physicalRow)] = QByteArray();
+}
+
 void RecordSet::sortRows()
 {
     if (m_sortFields.empty()) {
         std::sort(m_order.begin(), m_order.end());
         return;
     }
-    // One collation key per row and sort field, then a plain byte comparison.
-    const size_t keysPerRow = m_sortFields.size();
-    std::vector<QByteArray> keys(m_keys.size() * keysPerRow);
+    // The first eight bytes of the first key, as one number, settle most comparisons.
+    struct Entry {
+        quint64 prefix;
+        int row;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(m_order.size());
     for (const int row : m_order) {
-        for (size_t k = 0; k < keysPerRow; ++k)
-            keys[static_cast<size_t>(row) * keysPerRow + k] = m_collation->sortKey(cell(row, m_sortFields[k]));
+        const QByteArray& key = sortKey(row, m_sortFields.front());
+        quint64 prefix = 0;
+        for (int i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < key.size() ? static_cast<quint8>(key.at(i)) : 0U);
+        entries.push_back({prefix, row});
+        for (size_t k = 1; k < m_sortFields.size(); ++k)
+            sortKey(row, m_sortFields[k]);
     }
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        for (size_t k = 0; k < keysPerRow; ++k) {
-            const int order = keys[static_cast<size_t>(a) * keysPerRow + k].compare(
-                keys[static_cast<size_t>(b) * keysPerRow + k]);
+    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        for (const int field : m_sortFields) {
+            const auto& keys = m_sortKeys[static_cast<size_t>(field)];
+            const int order = keys[static_cast<size_t>(a.row)].compare(keys[static_cast<size_t>(b.row)]);
             if (order != 0)
                 return order < 0;
         }
-        return a < b;
+        return a.row < b.row;
     });
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_order[i] = entries[i].row;
+}
+
+qint64 RecordSet::dataVersion(QString* error) const
+{
+    odbc::Statement statement(*m_connection);
+    if (!statement.execute(QStringLiteral("PRAGMA data_version"), {}, error) || !statement.fetch(error))
+        return -1;
+    return statement.value(0).toLongLong();
+}
+
+bool RecordSet::refresh(QString* error)
+{
+    if (!m_connection) {
+        setError(error, tr("La table n'est pas ouverte."));
+        return false;
+    }
+    if (m_dataVersion < 0 || m_pendingRow >= 0 || dataVersion(nullptr) != m_dataVersion)
+        return reload(error);
+    restoreTableOrder();
+    return true;
+}
+
+void RecordSet::restoreTableOrder()
+{
+    Q_EMIT aboutToReset();
+    m_sortFields.clear();
+    m_sortText.clear();
+    std::sort(m_order.begin(), m_order.end());
+    m_current = m_order.empty() ? -1 : 0;
+    Q_EMIT reset();
 }
 
 void RecordSet::attach(odbc::Connection* connection, const QString& table)
@@ -338,6 +404,8 @@ void RecordSet::detach()
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
+    m_sortKeys.clear();
+    m_dataVersion = -1;
     Q_EMIT reset();
 }
 
@@ -373,8 +441,17 @@ bool RecordSet::reload(QString* error)
         setError(error, tr("La table n'est pas ouverte."));
         return false;
     }
+    const qint64 version = dataVersion(error);
+    odbc::Statement counter(*m_connection);
+    if (version < 0 ||
+        !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
+        !counter.fetch(error))
+        return false;
+    const auto expectedRows = static_cast<size_t>(counter.value(0).toLongLong());
+    counter.release();
     odbc::Statement statement(*m_connection);
-    const QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(QLatin1String(keyColumn), quotedTable());
+    const QString sql =
+        QStringLiteral("SELECT rowid AS %1, * FROM %2 ORDER BY rowid").arg(QLatin1String(keyColumn), quotedTable());
     if (!statement.execute(sql, {}, error))
         return false;
     Q_EMIT aboutToReset();
@@ -384,14 +461,18 @@ bool RecordSet::reload(QString* error)
         m_fieldByLowerName.insert(m_fieldNames.at(i).toLower(), i);
     m_cells.clear();
     m_keys.clear();
+    m_cells.reserve(expectedRows * static_cast<size_t>(m_fieldNames.size()));
+    m_keys.reserve(expectedRows);
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
+    m_sortKeys.assign(static_cast<size_t>(m_fieldNames.size()), {});
     const bool read = readRows(statement, error);
     if (!read) {
         m_cells.clear();
         m_keys.clear();
     }
+    m_dataVersion = read ? version : -1;
     m_order.resize(m_keys.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     m_current = m_order.empty() ? -1 : 0;

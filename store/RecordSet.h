@@ -58,6 +58,9 @@ public:
     // Used by the data control.
     void attach(odbc::Connection* connection, const QString& table);
     bool reload(QString* error = nullptr);
+    // Reads the table again, unless no other connection has written to the
+    // file since the last read: the rows held are then already the table's.
+    bool refresh(QString* error = nullptr);
     void detach();
 
 Q_SIGNALS:
@@ -81,6 +84,10 @@ private:
     bool updatePending(QString* error);
     void clearPending();
     void sortRows();
+    void restoreTableOrder();
+    qint64 dataVersion(QString* error) const;
+    const QByteArray& sortKey(int physicalRow, int field);
+    void forgetSortKey(int physicalRow, int field);
     QString quotedTable() const;
     static QString quoted(const QString& identifier);
 
@@ -97,5 +104,8 @@ private:
     std::map<int, QString> m_original; // field -> value before the pending writes
     QString m_sortText;
     std::vector<int> m_sortFields;
+    // Collation keys by field, computed when a sort first needs them.
+    std::vector<std::vector<QByteArray>> m_sortKeys;
+    qint64 m_dataVersion = -1;
     std::unique_ptr<FrenchCollation> m_collation;
 };

@@ -127,6 +127,27 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), QStringLiteral("v"));
     }
 
+    void refreshSeesWhatOtherConnectionsWrote()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("B|1H00|1"), QStringLiteral("A|2H00|1")}));
+        catalogue.registerDataSource();
+        DataControl control(dsn(), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        QVERIFY(films.setSort(QStringLiteral("Titre")));
+        QVERIFY(films.MoveLast());
+        QVERIFY(control.Refresh());
+        QVERIFY(films.sort().isEmpty());
+        QCOMPARE(films.currentPosition(), 0);
+        QCOMPARE(films.field(QStringLiteral("Titre")), QStringLiteral("B"));
+
+        QVERIFY(catalogue.exec(QStringLiteral("UPDATE Films SET Titre = 'C' WHERE Titre = 'B';"
+                                              "INSERT INTO Films (Titre) VALUES ('D')")));
+        QVERIFY(control.Refresh());
+        QCOMPARE(films.RecordCount(), 3);
+        QCOMPARE(films.field(QStringLiteral("Titre")), QStringLiteral("C"));
+    }
+
     void cancelledNewRowLeavesNothing()
     {
         TestCatalogue catalogue(films({QStringLiteral("A|1H00|1")}));

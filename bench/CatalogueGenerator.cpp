@@ -1,0 +1,77 @@
+#include "bench/CatalogueGenerator.h"
+
+#include "store/OdbcApi.h"
+
+#include <QStringList>
+#include <array>
+
+namespace {
+
+const std::array<const char*, 12> openings = {"Le", "La", "Les", "L'", "Un", "Une", "Au-delà du", "Sous le",
+                                              "Été", "École du", "Île de la", "Œil du"};
+const std::array<const char*, 16> nouns = {"ombre",    "secret",  "voyage", "mystère", "été",    "silence",
+                                           "chemin",   "étoile",  "rivière", "hiver",  "écume",  "ÉTÉ",
+                                           "dernier jour", "cinéma", "royaume", "printemps"};
+const std::array<const char*, 10> endings = {"perdu", "d'automne", "de Paris", "éternel", "sauvage",
+                                             "à Paris", "sans fin", "de minuit", "oublié", ""};
+const std::array<const char*, 6> directors = {"Jean Renoir", "Agnès Varda", "François Truffaut",
+                                              "Claire Denis", "Éric Rohmer", "Jacques Demy"};
+const std::array<const char*, 5> genres = {"Comédie", "Drame", "Policier", "Documentaire", "Aventure"};
+
+// A small linear congruential generator: the same catalogue on every run.
+quint32 mix(quint32 value)
+{
+    value ^= value >> 16;
+    value *= 0x7feb352dU;
+    value ^= value >> 15;
+    value *= 0x846ca68bU;
+    value ^= value >> 16;
+    return value;
+}
+
+template <typename Array> QString pick(const Array& words, quint32 seed)
+{
+    return QString::fromUtf8(words[seed % words.size()]);
+}
+
+} // namespace
+
+GeneratedFilm generatedFilm(int index)
+{
+    const quint32 seed = mix(static_cast<quint32>(index) + 1);
+    GeneratedFilm film;
+    QString title = pick(openings, seed) + (QString::fromUtf8(openings[seed % openings.size()]).endsWith(QLatin1Char('\'')) ? QString() : QStringLiteral(" ")) +
+                    pick(nouns, seed >> 4);
+    const QString ending = pick(endings, seed >> 8);
+    if (!ending.isEmpty())
+        title += QLatin1Char(' ') + ending;
+    film.titre = title + QStringLiteral(" %1").arg(index % 97 + 1);
+    const int minutes = 5 + static_cast<int>((seed >> 12) % (4 * 60 - 5));
+    film.duree = QStringLiteral("%1H%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    film.nombre = QString::number(1 + (seed >> 20) % 3);
+    if ((seed >> 24) % 3 == 0) {
+        film.realisateur = pick(directors, seed >> 5);
+        film.genre = pick(genres, seed >> 7);
+    }
+    return film;
+}
+
+bool generateFilms(const QString& connectionText, int count, QString* error)
+{
+    odbc::Connection connection;
+    if (!connection.open(connectionText, error) || connection.execute(QStringLiteral("BEGIN"), {}, error) < 0)
+        return false;
+    odbc::Statement insert(connection);
+    for (int i = 0; i < count; ++i) {
+        const GeneratedFilm film = generatedFilm(i);
+        const QVariantList values = {film.titre, film.duree, film.nombre,
+                                     film.realisateur.isEmpty() ? QVariant() : QVariant(film.realisateur),
+                                     film.genre.isEmpty() ? QVariant() : QVariant(film.genre)};
+        if (!insert.execute(QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\", col1, col2) "
+                                           "VALUES (?, ?, ?, ?, ?)"),
+                            values, error))
+            return false;
+    }
+    insert.release();
+    return connection.execute(QStringLiteral("COMMIT"), {}, error) >= 0;
+}

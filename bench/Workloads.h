@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+class Liste;
+
+// The program's own code paths that the benchmark times.
+void addFilmAsNewFilmDialog(Liste& liste, const QString& titre, const QString& duree);
+void modifyFilmAsModifyDialog(Liste& liste, const QString& titre);
