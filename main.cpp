@@ -1,4 +1,8 @@
 #include "app/Liste.h"
+#include "services/CatalogueLock.h"
+#include "services/MessageBox.h"
+#include "services/ProgramFolder.h"
+#include "services/QuitOnSignal.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -17,6 +21,13 @@ int main(int argc, char** argv)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtFrench);
 
+    CatalogueLock lock(ProgramFolder::databasePath());
+    if (!lock.tryLock()) {
+        MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
+                         MessageBox::Icon::Information);
+        return 0;
+    }
+    quitOnTerminationSignals();
     Liste liste;
     if (!liste.Form_Load())
         return 0;

@@ -3,6 +3,7 @@
 #include "services/PictureBox.h"
 #include "services/Twips.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 
@@ -49,8 +50,15 @@ void Intro::Timer1_Timer()
 
 void Intro::showModal(QWidget* parent)
 {
+    // A loop of our own rather than exec(): the tick may come while the window
+    // is still being shown, and must then not leave a loop waiting forever.
     Intro intro(parent);
-    intro.exec();
+    intro.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(&intro, &QDialog::finished, &loop, &QEventLoop::quit);
+    intro.show();
+    if (intro.isVisible())
+        loop.exec();
 }
 
 void Intro::setIntervalForTests(int milliseconds)

@@ -31,12 +31,8 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         const auto start = [&catalogue] {
             QProcess process;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.remove(QStringLiteral("ODBCINI"));
-            environment.insert(QStringLiteral("ODBCINI"), catalogue.odbcIniPath());
-            process.setProcessEnvironment(environment);
-            process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pelirex-testhost"),
-                          {catalogue.folder()});
+            catalogue.prepareHost(process);
+            process.start();
             process.waitForFinished(60000);
             return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         };

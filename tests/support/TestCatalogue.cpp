@@ -9,7 +9,9 @@
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <sqlite3.h>
 
 namespace {
@@ -69,6 +71,20 @@ bool TestCatalogue::registerDataSource() const
 {
     return ODBC::RegisterDataSource(databasePath(), ODBC::dataSourceName(),
                                     ProgramFolder::sqliteExtensionPath());
+}
+
+bool TestCatalogue::registerHostDataSource() const
+{
+    return ODBC::RegisterDataSource(databasePath(), QStringLiteral("Pelirex"), ProgramFolder::sqliteExtensionPath());
+}
+
+void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ODBCINI"), odbcIniPath());
+    process.setProcessEnvironment(environment);
+    process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/pelirex-testhost"));
+    process.setArguments(QStringList{folder()} + arguments);
 }
 
 std::unique_ptr<Liste> TestCatalogue::start() const

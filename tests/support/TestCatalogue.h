@@ -7,6 +7,7 @@
 #include <memory>
 
 class Liste;
+class QProcess;
 
 // One test case's world: its own program folder, catalogue file and user
 // data-source file (ODBCINI), message boxes recorded instead of shown, and no
@@ -21,6 +22,13 @@ public:
     QString databasePath() const;
     QString odbcIniPath() const;
     bool registerDataSource() const;
+    // Registers the program's own data-source name, as a previous start of the
+    // program in its own process would have (see prepareHost()).
+    bool registerHostDataSource() const;
+
+    // Sets up a process that starts the program's main window on this catalogue
+    // in a process of its own (see testhost.cpp); arguments follow the folder.
+    void prepareHost(QProcess& process, const QStringList& arguments = {}) const;
 
     // A main window after its start-up sequence; null when start-up failed.
     std::unique_ptr<Liste> start() const;
