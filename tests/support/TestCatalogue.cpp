@@ -40,7 +40,10 @@ struct Database {
 
 } // namespace
 
-TestCatalogue::TestCatalogue(const QString& sql)
+TestCatalogue::TestCatalogue(const QString& sql) : TestCatalogue(sql, QDir::tempPath()) {}
+
+TestCatalogue::TestCatalogue(const QString& sql, const QString& parentFolder)
+    : m_folder(QDir(parentFolder).filePath(QStringLiteral("pelirex-XXXXXX")))
 {
     static int cases = 0;
     ODBC::setDataSourceNameForTests(QStringLiteral("PelirexTest%1").arg(++cases));
@@ -64,7 +67,7 @@ QString TestCatalogue::databasePath() const
 
 QString TestCatalogue::odbcIniPath() const
 {
-    return QDir(folder()).filePath(QStringLiteral("odbc.ini"));
+    return QDir(m_home.path()).filePath(QStringLiteral("odbc.ini"));
 }
 
 bool TestCatalogue::registerDataSource() const

@@ -16,6 +16,8 @@ class TestCatalogue {
 public:
     // Creates DIVX.mdb from the schema plus sql (the starter rows when sql is empty).
     explicit TestCatalogue(const QString& sql = QString());
+    // The same, with the program folder made inside parentFolder.
+    TestCatalogue(const QString& sql, const QString& parentFolder);
     ~TestCatalogue();
 
     QString folder() const { return m_folder.path(); }
@@ -47,4 +49,5 @@ public:
 
 private:
     QTemporaryDir m_folder;
+    QTemporaryDir m_home; // the user's data-source file lives apart from the program folder
 };

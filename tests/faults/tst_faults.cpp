@@ -1,0 +1,140 @@
+#include "app/Liste.h"
+#include "services/DataGrid.h"
+#include "services/MessageBox.h"
+#include "tests/support/ScratchDisk.h"
+#include "tests/support/TestCatalogue.h"
+
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+const QString threeFilms = TestCatalogue::settingsSql() +
+                           TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1"),
+                                                    QStringLiteral("Casino|2H58|2")});
+
+// How a write can fail under the program's feet.
+enum class Fault { ReadOnly, DiskFull, Locked };
+
+// A started program on a catalogue of its own, with a fault that can be
+// switched on and off. A file system cannot become read-only under an open
+// file, so that fault is there from the start: the catalogue on a read-only medium.
+struct FaultyCatalogue {
+    explicit FaultyCatalogue(Fault kind) : fault(kind), disk(256 * 1024), catalogue(threeFilms, disk.path())
+    {
+        catalogue.registerDataSource();
+        if (fault == Fault::ReadOnly)
+            disk.setReadOnly(true);
+        liste = catalogue.start();
+    }
+
+    // Whether the program can write again once the fault is gone, in the same run.
+    bool recovers() const { return fault != Fault::ReadOnly; }
+
+    bool inject()
+    {
+        switch (fault) {
+        case Fault::ReadOnly:
+            return true;
+        case Fault::DiskFull:
+            return disk.fill();
+        case Fault::Locked:
+            lock = std::make_unique<WriteLockHolder>(catalogue.databasePath());
+            return lock->isHolding();
+        }
+        return false;
+    }
+
+    void clear()
+    {
+        disk.setReadOnly(false);
+        disk.freeSpace();
+        lock.reset();
+    }
+
+    int storedFilms() const { return catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(); }
+    bool intact() const
+    {
+        return catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");
+    }
+
+    Fault fault;
+    ScratchDisk disk;
+    TestCatalogue catalogue;
+    std::unique_ptr<Liste> liste;
+    std::unique_ptr<WriteLockHolder> lock;
+};
+
+void addFaultRows()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("lecture seule") << Fault::ReadOnly;
+    QTest::newRow("disque plein") << Fault::DiskFull;
+    QTest::newRow("verrouillé") << Fault::Locked;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void failedDeletionKeepsTheFilm_data() { addFaultRows(); }
+    void failedDeletionKeepsTheFilm()
+    {
+        QFETCH(Fault, fault);
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        world.liste->DataGrid1().view()->selectRow(0);
+        QVERIFY(world.inject());
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        world.liste->Command3_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).title, QStringLiteral("Erreur lors de l'effacement"));
+        QCOMPARE(world.liste->filmCountText(), QStringLiteral("3"));
+        world.clear();
+        QCOMPARE(world.storedFilms(), 3);
+        QVERIFY(world.intact());
+
+        // Still usable afterwards: the same deletion now goes through.
+        if (!world.recovers())
+            return;
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        world.liste->Command3_Click();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(world.storedFilms(), 2);
+    }
+
+    void settingsThatCannotBeStoredAtExitAreSaid_data() { addFaultRows(); }
+    void settingsThatCannotBeStoredAtExitAreSaid()
+    {
+        QFETCH(Fault, fault);
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        world.liste->Command7_Click();
+        QVERIFY(world.inject());
+        world.liste->close();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés")));
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        world.clear();
+        QVERIFY(world.intact());
+        QCOMPARE(world.storedFilms(), 3);
+        // The change is still pending, not dropped: the next attempt stores it.
+        if (!world.recovers())
+            return;
+        QVERIFY(world.liste->storePendingSettings());
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(), QStringLiteral("D"));
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
