@@ -17,11 +17,6 @@ void FoundFilmsModel::setFilms(std::vector<FoundFilm> films)
     endResetModel();
 }
 
-void FoundFilmsModel::clear()
-{
-    setFilms({});
-}
-
 int FoundFilmsModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_films.size());

@@ -22,7 +22,6 @@ public:
     // Rebuilds the columns for mode; the list is emptied.
     void setMode(SearchMode mode);
     void setFilms(std::vector<FoundFilm> films);
-    void clear();
     const FoundFilm& film(int row) const { return m_films.at(static_cast<size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -106,8 +106,6 @@ Recherche::Recherche(QWidget* parent)
     centreOnScreen();
 }
 
-Recherche::~Recherche() = default;
-
 void Recherche::open(QWidget* parent)
 {
     Recherche dialog(parent);
@@ -233,6 +231,7 @@ QString Recherche::statusText() const
     return m_info->text();
 }
 
+// While the catalogue cannot be reached, the status says so in place of any other text.
 void Recherche::showStatus(const QString& text)
 {
     m_info->setText(isConnected() ? text : unavailableText);

@@ -24,7 +24,6 @@ class Recherche : public QDialog
 public:
     // Opens the connection, builds the columns, and starts in title mode.
     explicit Recherche(QWidget* parent = nullptr);
-    ~Recherche() override;
 
     // Shows a new search window modally; it is destroyed, and its connection
     // closed, as soon as it closes.
