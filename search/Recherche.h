@@ -1,7 +1,64 @@
 #pragma once
 
-class QWidget;
-class Recherche {
+#include "search/SearchQuery.h"
+#include "store/OdbcApi.h"
+
+#include <QDialog>
+
+class FoundFilmsModel;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QModelIndex;
+class QPushButton;
+class QStatusBar;
+class QTreeView;
+
+// The search window: lists the films whose title (or running time) matches
+// the search text as it is typed, through a read-only connection of its own.
+class Recherche : public QDialog
+{
+    Q_OBJECT
+
 public:
-    static void open(QWidget*);
+    // Opens the connection, builds the columns, and starts in title mode.
+    explicit Recherche(QWidget* parent = nullptr);
+
+    // Shows a new search window modally; it is destroyed, and its connection
+    // closed, as soon as it closes.
+    static void open(QWidget* parent);
+    using QDialog::open;
+
+    void txtSearch_Change();
+    void lsvResult_ItemClick(const QModelIndex& item);
+    void mnuPrenom_Click();
+    void Command1_Click();
+    void mnuQuitter_Click();
+
+    SearchMode mode() const;
+    bool isConnected() const { return m_connection.isOpen(); }
+    QString statusText() const;
+
+private:
+    void Form_Load();
+    QWidget* buildControls();
+    QMenuBar* buildMenus();
+    QStatusBar* buildStatusBar();
+    void buildColumns(SearchMode mode);
+    void emptyDetails();
+    void showStatus(const QString& text);
+    void centreOnScreen();
+
+    odbc::Connection m_connection;
+    SearchQuery m_query{m_connection};
+    FoundFilmsModel* m_results = nullptr;
+
+    QLineEdit* m_txtSearch = nullptr;
+    QTreeView* m_lsvResult = nullptr;
+    QLineEdit* m_txtNom = nullptr;
+    QLineEdit* m_txtPrenom = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QAction* m_mnuPrenom = nullptr;
+    QLabel* m_info = nullptr;
 };

@@ -1,0 +1,55 @@
+#include "search/FoundFilmsModel.h"
+
+FoundFilmsModel::FoundFilmsModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void FoundFilmsModel::setMode(SearchMode mode)
+{
+    beginResetModel();
+    m_mode = mode;
+    m_films.clear();
+    endResetModel();
+}
+
+void FoundFilmsModel::setFilms(std::vector<FoundFilm> films)
+{
+    beginResetModel();
+    m_films = std::move(films);
+    endResetModel();
+}
+
+int FoundFilmsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_films.size());
+}
+
+int FoundFilmsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+bool FoundFilmsModel::isTitleColumn(int column) const
+{
+    return (column == 0) == (m_mode == SearchMode::ByTitle);
+}
+
+QVariant FoundFilmsModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const FoundFilm& found = film(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return isTitleColumn(index.column()) ? found.title : found.runningTime;
+    case KeyRole:
+        return QStringLiteral("K") + found.number;
+    default:
+        return {};
+    }
+}
+
+QVariant FoundFilmsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 1)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return isTitleColumn(section) ? QStringLiteral("Titre") : QStringLiteral("Durée");
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "search/SearchQuery.h"
+
+#include <QAbstractTableModel>
+#include <vector>
+
+// The films of the last search in two columns whose order follows the mode:
+// title then running time, or running time then title. Filled in one go, so
+// that a search listing every film of a large catalogue stays instant.
+class FoundFilmsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // "K" followed by the film's number.
+    static constexpr int KeyRole = Qt::UserRole;
+
+    explicit FoundFilmsModel(QObject* parent = nullptr);
+
+    SearchMode mode() const { return m_mode; }
+    // Rebuilds the columns for mode; the list is emptied.
+    void setMode(SearchMode mode);
+    void setFilms(std::vector<FoundFilm> films);
+    const FoundFilm& film(int row) const { return m_films.at(static_cast<size_t>(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Whether column shows the title in the current mode.
+    bool isTitleColumn(int column) const;
+
+private:
+    std::vector<FoundFilm> m_films;
+    SearchMode m_mode = SearchMode::ByTitle;
+};

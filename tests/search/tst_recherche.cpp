@@ -1,0 +1,450 @@
+#include "search/FoundFilmsModel.h"
+#include "search/Recherche.h"
+#include "services/MessageBox.h"
+#include "services/ProgramSettings.h"
+#include "services/Twips.h"
+#include "store/ODBC.h"
+#include "tests/support/TestCatalogue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+
+namespace
+{
+
+const QString films = TestCatalogue::settingsSql() + TestCatalogue::filmsSql({
+                                                         QStringLiteral("Zorro|1H35|1"),
+                                                         QStringLiteral("Amélie|2H02|2"),
+                                                         QStringLiteral("alien|1H57|1"),
+                                                         QStringLiteral("Brazil|2H12|1"),
+                                                         QStringLiteral("Un été à Paris|1H30|1"),
+                                                         QStringLiteral("L'ÉTÉ|1H05|1"),
+                                                         QStringLiteral("Écume|0H45|1"),
+                                                         QStringLiteral("L'Apostrophe d'or|1H10|1"),
+                                                         QStringLiteral("100% Cachemire|1H40|1"),
+                                                         QStringLiteral("1H du matin|0H50|1"),
+                                                     });
+
+const QStringList allTitles = {
+    QStringLiteral("100% Cachemire"),
+    QStringLiteral("1H du matin"),
+    QStringLiteral("alien"),
+    QStringLiteral("Amélie"),
+    QStringLiteral("Brazil"),
+    QStringLiteral("Écume"),
+    QStringLiteral("L'Apostrophe d'or"),
+    QStringLiteral("L'ÉTÉ"),
+    QStringLiteral("Un été à Paris"),
+    QStringLiteral("Zorro"),
+};
+
+template <typename T> T* child(const QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QTreeView* list(const Recherche& dialog)
+{
+    return child<QTreeView>(dialog, "lsvResult");
+}
+
+QStringList column(const Recherche& dialog, int column)
+{
+    const QAbstractItemModel* model = list(dialog)->model();
+    QStringList values;
+    for (int row = 0; row < model->rowCount(); ++row)
+        values << model->index(row, column).data().toString();
+    return values;
+}
+
+QStringList headers(const Recherche& dialog)
+{
+    const QAbstractItemModel* model = list(dialog)->model();
+    return {model->headerData(0, Qt::Horizontal).toString(), model->headerData(1, Qt::Horizontal).toString()};
+}
+
+QString text(const Recherche& dialog, const char* box)
+{
+    return child<QLineEdit>(dialog, box)->text();
+}
+
+// Types as the user does, one key at a time (accented letters included).
+void typeMore(QWidget* box, const QString& typed)
+{
+    for (const QChar letter : typed) {
+        QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    }
+}
+
+void type(Recherche& dialog, const QString& typed)
+{
+    auto* box = child<QLineEdit>(dialog, "txtSearch");
+    box->clear();
+    typeMore(box, typed);
+    QCOMPARE(box->text(), typed);
+}
+
+void clickRow(Recherche& dialog, int row)
+{
+    QTreeView* view = list(dialog);
+    const QRect place = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, place.center());
+}
+
+void switchMode(Recherche& dialog)
+{
+    child<QAction>(dialog, "mnuPrenom")->trigger();
+}
+
+// Every text the window puts before the user's eyes.
+QStringList shownTexts(const Recherche& dialog)
+{
+    QStringList texts{dialog.windowTitle()};
+    for (const QWidget* widget : dialog.findChildren<QWidget*>())
+        texts << widget->toolTip() << widget->statusTip() << widget->whatsThis() << widget->accessibleName();
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts << label->text();
+    for (const QLineEdit* box : dialog.findChildren<QLineEdit*>())
+        texts << box->text() << box->placeholderText();
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const QGroupBox* frame : dialog.findChildren<QGroupBox*>())
+        texts << frame->title();
+    for (const QAction* action : dialog.findChildren<QAction*>())
+        texts << action->text() << action->toolTip() << action->statusTip();
+    texts << headers(dialog) << column(dialog, 0) << column(dialog, 1);
+    return texts;
+}
+
+} // namespace
+
+class TestRecherche : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestCatalogue> m_catalogue;
+
+    std::unique_ptr<Recherche> openWindow()
+    {
+        auto dialog = std::make_unique<Recherche>();
+        dialog->show();
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_catalogue = std::make_unique<TestCatalogue>(films);
+        QVERIFY(m_catalogue->registerDataSource());
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(MessageBox::takeShown().size(), 0); // the window never shows a message
+        m_catalogue.reset();
+    }
+
+    void opensEmptyInTitleMode()
+    {
+        const auto dialog = openWindow();
+        QVERIFY(dialog->isConnected());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Rechercher un film..."));
+        QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        const int menuHeight = dialog->findChild<QMenuBar*>()->height();
+        QCOMPARE(dialog->size(), QSize(Twips::toPixelsX(8400), Twips::toPixelsY(6255) + menuHeight));
+
+        QVERIFY(text(*dialog, "txtSearch").isEmpty());
+        QCOMPARE(list(*dialog)->model()->rowCount(), 0);
+        QCOMPARE(headers(*dialog), (QStringList{"Titre", "Durée"}));
+        QCOMPARE(dialog->statusText(), QStringLiteral("Recherche par Titre"));
+        QVERIFY(!child<QAction>(*dialog, "mnuPrenom")->isChecked());
+        QCOMPARE(child<QAction>(*dialog, "mnuPrenom")->text(), QStringLiteral("Recherche par &Durée"));
+        QCOMPARE(child<QLineEdit>(*dialog, "txtSearch")->toolTip(),
+                 QStringLiteral("Tapez ici le terme recherché"));
+        QVERIFY(child<QLineEdit>(*dialog, "txtNom")->isReadOnly());
+        QVERIFY(child<QLineEdit>(*dialog, "txtPrenom")->isReadOnly());
+        const QPalette palette = child<QLineEdit>(*dialog, "txtNom")->palette();
+        QCOMPARE(palette.color(QPalette::Base), palette.color(QPalette::Button));
+        QCOMPARE(child<QPushButton>(*dialog, "Command1")->toolTip(), QStringLiteral("Ferme la fenêtre"));
+        QVERIFY(!child<QPushButton>(*dialog, "Command1")->icon().isNull());
+    }
+
+    void columnsShareTheListWidthInBothModes()
+    {
+        const auto dialog = openWindow();
+        QHeaderView* header = list(*dialog)->header();
+        const int width = list(*dialog)->contentsRect().width();
+        type(*dialog, QStringLiteral(" "));
+        QCOMPARE(header->sectionSize(0), width * 5 / 6);
+        QCOMPARE(header->sectionSize(1), width / 6);
+        switchMode(*dialog);
+        QCOMPARE(header->sectionSize(0), width / 6);
+        QCOMPARE(header->sectionSize(1), width * 5 / 6);
+        QVERIFY(header->defaultAlignment() & Qt::AlignLeft);
+    }
+
+    void titleSearches_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("prefix, any case") << "a" << QStringList{"alien", "Amélie"};
+        QTest::newRow("one blank lists every film") << " " << allTitles;
+        QTest::newRow("blanks around are ignored") << "  bra  " << QStringList{"Brazil"};
+        QTest::newRow("stars at both ends") << "*li*" << QStringList{"alien", "Amélie"};
+        QTest::newRow("star at the start") << "*e" << QStringList{"100% Cachemire", "Amélie", "Écume"};
+        QTest::newRow("apostrophe") << "l'a" << QStringList{"L'Apostrophe d'or"};
+        QTest::newRow("apostrophe inside stars") << "*d'o*" << QStringList{"L'Apostrophe d'or"};
+        QTest::newRow("accented, lower case") << "*été*" << QStringList{"L'ÉTÉ", "Un été à Paris"};
+        QTest::newRow("accented capital") << "é" << QStringList{"Écume"};
+        QTest::newRow("percent as typed") << "100%" << QStringList{"100% Cachemire"};
+        QTest::newRow("underscore matches one letter") << "al_en" << QStringList{"alien"};
+        QTest::newRow("statement text stays a pattern") << "'; DROP TABLE Films; --" << QStringList{};
+        QTest::newRow("nothing found") << "x" << QStringList{};
+    }
+
+    void titleSearches()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, titles);
+        const auto dialog = openWindow();
+        type(*dialog, typed);
+        QCOMPARE(column(*dialog, 0), titles);
+        QCOMPARE(dialog->statusText(), QStringLiteral("%1 Films").arg(titles.size()));
+        QCOMPARE(m_catalogue->scalar(QStringLiteral("SELECT COUNT(*) FROM Films")).toInt(), 10);
+    }
+
+    void countIsTheSameWordForOneFilm()
+    {
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral("z"));
+        QCOMPARE(dialog->statusText(), QStringLiteral("1 Films"));
+        QCOMPARE(column(*dialog, 1), QStringList{"1H35"});
+        const QString number =
+            m_catalogue->scalar(QStringLiteral("SELECT \"Numéro\" FROM Films WHERE Titre = 'Zorro'"))
+                .toString();
+        QCOMPARE(list(*dialog)->model()->index(0, 0).data(FoundFilmsModel::KeyRole).toString(),
+                 QStringLiteral("K") + number);
+        type(*dialog, QStringLiteral("zx"));
+        QCOMPARE(dialog->statusText(), QStringLiteral("0 Films"));
+    }
+
+    void runningTimeModeListsByRunningTime()
+    {
+        const auto dialog = openWindow();
+        switchMode(*dialog);
+        type(*dialog, QStringLiteral("1h"));
+        QCOMPARE(headers(*dialog), (QStringList{"Durée", "Titre"}));
+        QCOMPARE(column(*dialog, 0), (QStringList{"1H05", "1H10", "1H30", "1H35", "1H40", "1H57"}));
+        QCOMPARE(column(*dialog, 1).first(), QStringLiteral("L'ÉTÉ"));
+        QCOMPARE(dialog->statusText(), QStringLiteral("6 Films"));
+    }
+
+    void modeSwitchRebuildsAndSearchesAgain()
+    {
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral(" 1H "));
+        QCOMPARE(column(*dialog, 0), QStringList{"1H du matin"});
+        clickRow(*dialog, 0);
+        QCOMPARE(text(*dialog, "txtNom"), QStringLiteral("1H du matin"));
+
+        switchMode(*dialog);
+        QVERIFY(child<QAction>(*dialog, "mnuPrenom")->isChecked());
+        QCOMPARE(dialog->mode(), SearchMode::ByRunningTime);
+        QCOMPARE(text(*dialog, "txtSearch"), QStringLiteral("1H"));
+        QVERIFY(text(*dialog, "txtNom").isEmpty());
+        QCOMPARE(headers(*dialog), (QStringList{"Durée", "Titre"}));
+        QCOMPARE(column(*dialog, 0).size(), 6);
+        QCOMPARE(dialog->statusText(), QStringLiteral("6 Films"));
+
+        // The mode's own status shows when there is nothing to search.
+        child<QLineEdit>(*dialog, "txtSearch")->clear();
+        switchMode(*dialog);
+        QCOMPARE(dialog->statusText(), QStringLiteral("0 Films"));
+        dialog->mnuPrenom_Click();
+        QCOMPARE(dialog->mode(), SearchMode::ByRunningTime);
+        QVERIFY(child<QAction>(*dialog, "mnuPrenom")->isChecked());
+
+        type(*dialog, QStringLiteral("1H"));
+        switchMode(*dialog);
+        QCOMPARE(dialog->mode(), SearchMode::ByTitle);
+        QVERIFY(!child<QAction>(*dialog, "mnuPrenom")->isChecked());
+        QCOMPARE(headers(*dialog), (QStringList{"Titre", "Durée"}));
+        QCOMPARE(column(*dialog, 0), QStringList{"1H du matin"});
+    }
+
+    void modeStatusTexts()
+    {
+        // Seen between the rebuild of the columns and the new search.
+        const auto dialog = openWindow();
+        QStringList seen;
+        connect(list(*dialog)->model(), &QAbstractItemModel::modelReset, dialog.get(),
+                [&] { seen << dialog->statusText(); });
+        switchMode(*dialog);
+        QVERIFY(seen.contains(QStringLiteral("Recherche par Durée")));
+        switchMode(*dialog);
+        QVERIFY(seen.contains(QStringLiteral("Recherche par Nom")));
+        // The search run by the switch then gives the count, here of an empty text.
+        QCOMPARE(dialog->statusText(), QStringLiteral("0 Films"));
+    }
+
+    void itemClickFillsTheDetailsInBothModes()
+    {
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral("bra"));
+        clickRow(*dialog, 0);
+        QCOMPARE(text(*dialog, "txtNom"), QStringLiteral("Brazil"));
+        QCOMPARE(text(*dialog, "txtPrenom"), QStringLiteral("2H12"));
+
+        switchMode(*dialog);
+        type(*dialog, QStringLiteral("2H"));
+        QCOMPARE(column(*dialog, 0), (QStringList{"2H02", "2H12"}));
+        clickRow(*dialog, 1);
+        QCOMPARE(text(*dialog, "txtNom"), QStringLiteral("Brazil"));
+        QCOMPARE(text(*dialog, "txtPrenom"), QStringLiteral("2H12"));
+
+        QTest::keyClick(list(*dialog), Qt::Key_Up);
+        QCOMPARE(text(*dialog, "txtNom"), QStringLiteral("Amélie"));
+
+        // Typing again, or erasing everything, empties the details.
+        typeMore(child<QLineEdit>(*dialog, "txtSearch"), QStringLiteral("1"));
+        QVERIFY(text(*dialog, "txtNom").isEmpty());
+        QVERIFY(text(*dialog, "txtPrenom").isEmpty());
+        clickRow(*dialog, 0);
+        QVERIFY(!text(*dialog, "txtNom").isEmpty());
+        child<QLineEdit>(*dialog, "txtSearch")->clear();
+        QVERIFY(text(*dialog, "txtNom").isEmpty());
+        QCOMPARE(list(*dialog)->model()->rowCount(), 0);
+        QCOMPARE(dialog->statusText(), QStringLiteral("0 Films"));
+    }
+
+    void everyWayOutClosesTheWindow_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Escape") << 0;
+        QTest::newRow("Command1") << 1;
+        QTest::newRow("mnuQuitter") << 2;
+        QTest::newRow("close box") << 3;
+    }
+
+    void everyWayOutClosesTheWindow()
+    {
+        QFETCH(int, way);
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral("a"));
+        switch (way) {
+        case 0:
+            QTest::keyClick(child<QLineEdit>(*dialog, "txtSearch"), Qt::Key_Escape);
+            break;
+        case 1:
+            QTest::mouseClick(child<QPushButton>(*dialog, "Command1"), Qt::LeftButton);
+            break;
+        case 2:
+            child<QAction>(*dialog, "mnuQuitter")->trigger();
+            break;
+        default:
+            dialog->close();
+        }
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    }
+
+    void enterDoesNotClose()
+    {
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral("a"));
+        QTest::keyClick(child<QLineEdit>(*dialog, "txtSearch"), Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+    }
+
+    void opensModallyAndIsGoneOnceClosed()
+    {
+        bool searched = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<Recherche*>(modal)) {
+                type(*dialog, QStringLiteral("a"));
+                searched = column(*dialog, 0) == QStringList{"alien", "Amélie"};
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else if (modal) {
+                modal->close();
+            }
+        });
+        Recherche::open(nullptr);
+        QVERIFY(searched);
+        QVERIFY(!QApplication::activeModalWidget());
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<const Recherche*>(window));
+        QCOMPARE(m_catalogue->scalar(QStringLiteral("SELECT COUNT(*) FROM Films")).toInt(), 10);
+    }
+
+    void passwordIsBracedAndNeverShown()
+    {
+        const QString password = QStringLiteral("s3cr}et=Pw{d");
+        ProgramSettings::setSearchPasswordSourceForTests([&] { return password; });
+        const auto dialog = openWindow();
+        QVERIFY(dialog->isConnected());
+        type(*dialog, QStringLiteral("a"));
+        QCOMPARE(dialog->statusText(), QStringLiteral("2 Films"));
+        clickRow(*dialog, 0);
+        for (const QString& shown : shownTexts(*dialog))
+            QVERIFY2(!shown.contains(QStringLiteral("s3cr")), qPrintable(shown));
+        QCOMPARE(*searchConnectionText(QStringLiteral("DSN=X"), password),
+                 QStringLiteral("DSN=X;UID=sa;PWD={s3cr}}et=Pw{d}"));
+        QCOMPARE(*searchConnectionText(QStringLiteral("DSN=X"), QString()),
+                 QStringLiteral("DSN=X;UID=sa;PWD={}"));
+    }
+
+    void passwordCannotAddConnectionOptions_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("semicolon") << "pw;Database=";
+        QTest::newRow("brace then semicolon") << "pw};Database=";
+    }
+
+    void passwordCannotAddConnectionOptions()
+    {
+        // A catalogue that the driver would open if the password could name it.
+        QFETCH(QString, prefix);
+        QTemporaryDir other;
+        const QString otherPath = other.filePath(QStringLiteral("autre.mdb"));
+        QVERIFY(QFile::copy(m_catalogue->databasePath(), otherPath));
+        const QString password = prefix + otherPath + QStringLiteral(";");
+        ProgramSettings::setSearchPasswordSourceForTests([&] { return password; });
+        const auto dialog = openWindow();
+        QVERIFY(!dialog->isConnected());
+        type(*dialog, QStringLiteral(" "));
+        QCOMPARE(list(*dialog)->model()->rowCount(), 0);
+        QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));
+        for (const QString& shown : shownTexts(*dialog))
+            QVERIFY2(!shown.contains(QStringLiteral("pw")), qPrintable(shown));
+    }
+
+    void unreachableCatalogueSaysSoWithoutAMessage()
+    {
+        ODBC::setDataSourceNameForTests(QStringLiteral("PelirexInconnu"));
+        const auto dialog = openWindow();
+        QVERIFY(!dialog->isConnected());
+        QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));
+        type(*dialog, QStringLiteral("a"));
+        QCOMPARE(list(*dialog)->model()->rowCount(), 0);
+        QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));
+    }
+};
+
+QTEST_MAIN(TestRecherche)
+#include "tst_recherche.moc"
