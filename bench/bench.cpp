@@ -5,6 +5,7 @@
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
 #include "bench/Workloads.h"
+#include "search/Recherche.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -156,6 +158,20 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         median(repetitions, [] {}, [&] { bare.deleteFilm(bare.keyAt(bare.rowCount() / 3 + deleted++)); });
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
+
+    Recherche search;
+    search.show();
+    auto* searchText = search.findChild<QLineEdit*>(QStringLiteral("txtSearch"));
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("*été*")}) {
+        const double searchProgram = median(repetitions, [&] { searchText->clear(); }, [&] {
+            searchText->setText(text);
+            settle();
+        });
+        const double searchBare =
+            median(repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(text), true); });
+        printRow(size, QStringLiteral("recherche « %1 » (%2 films)").arg(text, search.statusText()), searchProgram,
+                 searchBare);
+    }
 
     if (size == 100000 || qEnvironmentVariableIsSet("PELIREX_BENCH_MEMORY")) {
         liste.reset();

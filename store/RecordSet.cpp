@@ -3,6 +3,7 @@
 #include "store/FrenchCollation.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace {
@@ -318,34 +319,55 @@ void RecordSet::forgetSortKey(int physicalRow, int field)
         keys[static_cast<size_t>(physicalRow)] = QByteArray();
 }
 
+namespace {
+
+// The first eight bytes of a collation key as one number (zero-padded), so
+// that most comparisons never touch the keys themselves.
+quint64 keyPrefix(const QByteArray& key)
+{
+    quint64 prefix = 0;
+    for (int i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<quint8>(key.at(i)) : 0U);
+    return prefix;
+}
+
+} // namespace
+
 void RecordSet::sortRows()
 {
     if (m_sortFields.empty()) {
         std::sort(m_order.begin(), m_order.end());
         return;
     }
-    // The first eight bytes of the first key, as one number, settle most comparisons.
     struct Entry {
-        quint64 prefix;
+        std::array<quint64, 2> prefix;
         int row;
     };
+    const size_t prefixed = std::min<size_t>(m_sortFields.size(), 2);
     std::vector<Entry> entries;
     entries.reserve(m_order.size());
     for (const int row : m_order) {
-        const QByteArray& key = sortKey(row, m_sortFields.front());
-        quint64 prefix = 0;
-        for (int i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < key.size() ? static_cast<quint8>(key.at(i)) : 0U);
-        entries.push_back({prefix, row});
-        for (size_t k = 1; k < m_sortFields.size(); ++k)
-            sortKey(row, m_sortFields[k]);
+        Entry entry{{0, 0}, row};
+        for (size_t k = 0; k < m_sortFields.size(); ++k) {
+            const QByteArray& key = sortKey(row, m_sortFields[k]);
+            if (k < prefixed)
+                entry.prefix[k] = keyPrefix(key);
+        }
+        entries.push_back(entry);
     }
-    std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        for (const int field : m_sortFields) {
-            const auto& keys = m_sortKeys[static_cast<size_t>(field)];
-            const int order = keys[static_cast<size_t>(a.row)].compare(keys[static_cast<size_t>(b.row)]);
+    const auto fullKey = [this](int row, size_t k) -> const QByteArray& {
+        return m_sortKeys[static_cast<size_t>(m_sortFields[k])][static_cast<size_t>(row)];
+    };
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        for (size_t k = 0; k < m_sortFields.size(); ++k) {
+            if (k < prefixed && a.prefix[k] != b.prefix[k])
+                return a.prefix[k] < b.prefix[k];
+            const QByteArray& keyA = fullKey(a.row, k);
+            const QByteArray& keyB = fullKey(b.row, k);
+            // Equal prefixes of keys no longer than the prefix are equal keys.
+            if (k < prefixed && keyA.size() <= 8 && keyB.size() <= 8)
+                continue;
+            const int order = keyA.compare(keyB);
             if (order != 0)
                 return order < 0;
         }
