@@ -97,6 +97,29 @@ private Q_SLOTS:
         QVERIFY(!films.setSort(QStringLiteral("Inconnu")));
     }
 
+    void longKeysSharingTheirStartStillSortFully()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("Le secret perdu de l'été B|1H00|1"),
+                                       QStringLiteral("Le secret perdu de l'Été A|1H00|1"),
+                                       QStringLiteral("Le secret perdu de l'ete C|0H30|1"),
+                                       QStringLiteral("Le secret perdu de l'été B|0H30|1")}));
+        catalogue.registerDataSource();
+        DataControl control(dsn(), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        const auto rows = [&films] {
+            QStringList order;
+            for (int row = 0; row < films.RecordCount(); ++row)
+                order << films.valueAt(row, films.fieldIndex(QStringLiteral("Titre"))).right(1) +
+                             films.valueAt(row, films.fieldIndex(QStringLiteral("Durée")));
+            return order;
+        };
+        QVERIFY(films.setSort(QStringLiteral("Titre, Durée")));
+        QCOMPARE(rows(), (QStringList{"A1H00", "B0H30", "B1H00", "C0H30"}));
+        QVERIFY(films.setSort(QStringLiteral("Durée, Titre")));
+        QCOMPARE(rows(), (QStringList{"B0H30", "C0H30", "A1H00", "B1H00"}));
+    }
+
     void deleteRemovesOnlyTheCurrentRow()
     {
         TestCatalogue catalogue(films({QStringLiteral("A|1H00|1"), QStringLiteral("A|1H00|1"), QStringLiteral("B|1H00|1")}));
