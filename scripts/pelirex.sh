@@ -33,7 +33,11 @@ case "${1:-run}" in
     install_missing "${packages[@]}" "${test_packages[@]}"
     cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON >/dev/null
     cmake --build build-tests -j "$jobs"
-    cd build-tests && ctest --output-on-failure -j "$jobs"
+    (cd build-tests && ctest --output-on-failure -j "$jobs")
+    # A short run of each fuzzer, built by clang with libFuzzer.
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIREX_FUZZ=ON >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target pelirex_fuzzers
+    (cd build-fuzz && ctest --output-on-failure -j "$jobs")
     ;;
   bench)
     install_missing "${packages[@]}"
