@@ -34,6 +34,13 @@ QFont designFont(const char* family, double points, bool bold = false, bool unde
     return result;
 }
 
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 } // namespace
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
@@ -95,9 +102,7 @@ QLabel* frmAbout::addLabel(const char* name, const QString& text, const QFont& f
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setTextColour(label, colour);
     return label;
 }
 
@@ -150,21 +155,14 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void frmAbout::setContactColour(const QColor& colour)
-{
-    QPalette palette = m_label2->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    m_label2->setPalette(palette);
-}
-
 void frmAbout::Label2_MouseMove()
 {
-    setContactColour(pointedContactColour);
+    setTextColour(m_label2, pointedContactColour);
 }
 
 void frmAbout::picIcon_MouseMove()
 {
-    setContactColour(contactColour);
+    setTextColour(m_label2, contactColour);
 }
 
 void frmAbout::cmdOK_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QUrl>
 
 class QLabel;
 class QPushButton;
@@ -37,7 +38,6 @@ private:
     void buildButtons();
     QLabel* addLabel(const char* name, const QString& text, const QFont& font, const QColor& colour,
                      const QRect& place);
-    void setContactColour(const QColor& colour);
 
     QLabel* m_picIcon = nullptr;
     QLabel* m_label1 = nullptr;

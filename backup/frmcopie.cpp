@@ -72,28 +72,27 @@ void frmcopie::open(MainListAccess& liste)
 
 void frmcopie::buildControls()
 {
-    m_frame2 = new QGroupBox(QStringLiteral("Chemin de la copie de sauvegarde"), this);
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    m_frame2->setGeometry(Twips::rect(120, 120, 6735, 615));
+    auto* frame2 = new QGroupBox(QStringLiteral("Chemin de la copie de sauvegarde"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    frame2->setGeometry(Twips::rect(120, 120, 6735, 615));
 
     m_text2 = new QLineEdit(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->setGeometry(Twips::rect(240, 360, 4815, 285));
     m_text2->setToolTip(QStringLiteral("Chemin de la sauvegarde Ex : Mes Documents, Disquette..."));
 
-    auto* browse = new QPushButton(QStringLiteral("     &Parcourir..."), m_frame2);
+    auto* browse = new QPushButton(QStringLiteral("     &Parcourir..."), frame2);
     browse->setObjectName(QStringLiteral("Command4"));
     browse->setGeometry(Twips::rect(5040, 160, 1575, 375));
     browse->setToolTip(QStringLiteral("Cliquez ici pour rechercher le fichier"));
     connect(browse, &QPushButton::clicked, this, &frmcopie::Command4_Click);
 
     // Drawn over the button's left end; a click goes through to the button.
-    auto* picture = new QLabel(m_frame2);
+    auto* picture = new QLabel(frame2);
     picture->setObjectName(QStringLiteral("Picture1"));
     picture->setGeometry(Twips::rect(5160, 230, 240, 240));
     picture->setPixmap(svgPixmap(icon("parcourir"), picture->size()));
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    picture->raise();
 
     for (const ButtonDesign& design : buttons) {
         auto* button = new PictureButton(QString::fromUtf8(design.caption), icon(design.picture), this);

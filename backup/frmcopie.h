@@ -4,8 +4,6 @@
 
 #include <QDialog>
 
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -35,7 +33,6 @@ private:
     void storeBackupPath();
 
     MainListAccess& m_liste;
-    QGroupBox* m_frame2 = nullptr;
     QLineEdit* m_text1 = nullptr;
     QLineEdit* m_text2 = nullptr;
     // The file chosen in the file dialog during this opening.
