@@ -1,0 +1,120 @@
+#include "backup/CatalogueFile.h"
+
+#include "store/sqlite/SqlFunctions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <sqlite3.h>
+
+namespace
+{
+
+class ReadOnlyDatabase
+{
+public:
+    explicit ReadOnlyDatabase(const QString& path)
+    {
+        // No URI flag: the name is a plain file name, whatever characters it holds.
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK)
+            registerPelirexFunctions(m_db);
+    }
+    ~ReadOnlyDatabase() { sqlite3_close(m_db); }
+    ReadOnlyDatabase(const ReadOnlyDatabase&) = delete;
+    ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
+
+    // Every value of the first column of the statement's rows; false on any error.
+    bool column(const char* sql, QStringList& values) const
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return false;
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return rc == SQLITE_DONE;
+    }
+
+    QString single(const char* sql) const
+    {
+        QStringList values;
+        return column(sql, values) && values.size() == 1 ? values.first() : QString();
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+QStringList numbered(const char* prefix, int last)
+{
+    QStringList names;
+    for (int i = 1; i <= last; ++i)
+        names << QLatin1String(prefix) + QString::number(i);
+    return names;
+}
+
+QStringList filmColumns()
+{
+    return QStringList{QStringLiteral("Numéro"), QStringLiteral("Titre"), QStringLiteral("Durée"),
+                       QStringLiteral("Nb CD")} +
+           numbered("col", 9);
+}
+
+QStringList settingsColumns()
+{
+    return numbered("visible", 10) + numbered("nom", 10) + numbered("taille", 10) + numbered("autre", 10) +
+           QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+}
+
+// Field names are matched without regard to case, as everywhere in the program.
+bool hasColumns(const ReadOnlyDatabase& database, const char* tableInfoSql, const QStringList& required)
+{
+    QStringList names;
+    if (!database.column(tableInfoSql, names))
+        return false;
+    QSet<QString> present;
+    for (const QString& name : names)
+        present.insert(name.toLower());
+    for (const QString& name : required) {
+        if (!present.contains(name.toLower()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isPelirexCatalogue(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    const ReadOnlyDatabase database(path);
+    return database.single("PRAGMA quick_check") == QLatin1String("ok") &&
+           hasColumns(database, "SELECT name FROM pragma_table_info('Films')", filmColumns()) &&
+           hasColumns(database, "SELECT name FROM pragma_table_info('Données')", settingsColumns()) &&
+           database.single("SELECT count(*) FROM \"Données\"") == QLatin1String("1") &&
+           database.single("SELECT count(*) > 0 FROM Films") == QLatin1String("1");
+}
+
+CatalogueReadLock::CatalogueReadLock(const QString& connectionText)
+{
+    if (!m_connection.open(connectionText))
+        return;
+    // A deferred transaction takes its shared lock with the first read and keeps
+    // it until the transaction ends.
+    odbc::Statement statement(m_connection);
+    m_held = statement.execute(QStringLiteral("BEGIN")) &&
+             statement.execute(QStringLiteral("SELECT count(*) FROM \"Données\"")) && statement.fetch();
+}
+
+CatalogueReadLock::~CatalogueReadLock()
+{
+    if (!m_connection.isOpen())
+        return;
+    odbc::Statement statement(m_connection);
+    statement.execute(QStringLiteral("ROLLBACK"));
+}

@@ -1,0 +1,34 @@
+#include "backup/PictureButton.h"
+
+#include "services/PictureBox.h"
+#include "services/Twips.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+PictureButton::PictureButton(const QString& text, const QString& svgResource, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    const QSize size(Twips::toPixelsX(480), Twips::toPixelsY(480));
+    setIconSize(size);
+    setIcon(QIcon(svgPixmap(svgResource, size)));
+}
+
+void PictureButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawControl(QStyle::CE_PushButton, option);
+
+    const int textHeight = fontMetrics().height();
+    const QRect area = rect().adjusted(3, 3, -3, -3);
+    const int top = area.top() + (area.height() - iconSize().height() - textHeight) / 2;
+    const QPoint iconPlace(area.center().x() - iconSize().width() / 2 + 1, top);
+    painter.drawPixmap(iconPlace, icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+    const QRect textArea(area.left(), top + iconSize().height(), area.width(), textHeight);
+    painter.drawItemText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text(),
+                         QPalette::ButtonText);
+}

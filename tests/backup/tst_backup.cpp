@@ -1,0 +1,452 @@
+#include "app/Liste.h"
+#include "backup/CatalogueFile.h"
+#include "backup/FileDialog.h"
+#include "backup/SaveErrors.h"
+#include "backup/frmcopie.h"
+#include "services/DataGrid.h"
+#include "services/MessageBox.h"
+#include "store/CatalogueMaker.h"
+#include "tests/support/TestCatalogue.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace
+{
+
+const QString fourFilms =
+    TestCatalogue::settingsSql() +
+    TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
+                             QStringLiteral("Brazil|1H57|1"), QStringLiteral("Ran|2H40|2")});
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The first value of the first row that sql reads from any SQLite file.
+QString sqliteValue(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QString value;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_count(statement) > 0)
+        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+bool runSqlite(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+QStringList titles(Liste& liste)
+{
+    QStringList values;
+    for (int row = 0; row < liste.DataGrid1().view()->model()->rowCount(); ++row)
+        values << liste.DataGrid1().cellText(row, 1);
+    return values;
+}
+
+QString errorText(int error)
+{
+    return QStringLiteral("ERREUR N° %1").arg(error);
+}
+
+void verifyOutcome(const MessageBox::Shown& shown, const QString& text)
+{
+    QCOMPARE(shown.text, text);
+    QCOMPARE(shown.title, QStringLiteral("Pelirex"));
+    QCOMPARE(shown.icon, MessageBox::Icon::Information);
+    QCOMPARE(shown.buttons, MessageBox::Buttons::Ok);
+}
+
+// Staged copies are hidden files beside their destination.
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_elsewhere; // a folder away from the catalogue, new for each case
+
+    QString elsewhere(const QString& name) const { return m_elsewhere->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        FileDialog::setRecording(true);
+        m_elsewhere = std::make_unique<QTemporaryDir>();
+    }
+
+    void backupGoesToTheTrimmedPathAndTheTypedTextIsStored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blancs") << "Ma sauvegarde du soir.mdb";
+        QTest::newRow("tiret en tête") << "-rf sauvegarde.mdb";
+        QTest::newRow("guillemets") << "l'\"ancienne\" liste.mdb";
+        QTest::newRow("retour à la ligne") << "ligne\nsuivante.mdb";
+        QTest::newRow("caractères du shell") << "$(touch x); *.mdb";
+    }
+
+    void backupGoesToTheTrimmedPathAndTheTypedTextIsStored()
+    {
+        QFETCH(QString, name);
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        frmcopie dialog(*liste);
+        dialog.show();
+        const QString typed = QStringLiteral("   ") + elsewhere(name) + QStringLiteral("  ");
+        dialog.Text2()->setText(typed);
+        QTest::keyClick(dialog.Text2(), Qt::Key_Return);
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        verifyOutcome(shown.first(), QStringLiteral("Fichier copié avec succès"));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(bytesOf(elsewhere(name)), bytesOf(catalogue.databasePath()));
+        QCOMPARE(QDir(m_elsewhere->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), typed);
+        QVERIFY(liste->storePendingSettings());
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT A FROM \"Données\"")).toString(), typed);
+    }
+
+    void failedBackupIsReportedAndStillStoresThePath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("error");
+        QTest::newRow("dossier absent") << "dossier absent/copie.mdb" << int(Save::DestinationFolderMissing);
+        QTest::newRow("un dossier") << "" << int(Save::DestinationIsFolder);
+        QTest::newRow("rien que des blancs") << "   " << int(Save::NoDestination);
+        QTest::newRow("la liste elle-même") << "*" << int(Save::SameFile);
+    }
+
+    void failedBackupIsReportedAndStillStoresThePath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, error);
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        // "*" stands for the catalogue itself; blanks stay as they are; other names go elsewhere.
+        if (typed == QLatin1String("*"))
+            typed = catalogue.databasePath();
+        else if (!typed.trimmed().isEmpty() || typed.isEmpty())
+            typed = elsewhere(typed);
+        const QByteArray before = bytesOf(catalogue.databasePath());
+        frmcopie dialog(*liste);
+        dialog.show();
+        dialog.Text2()->setText(typed);
+        dialog.button(QStringLiteral("Command1"))->click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(error != 0);
+        verifyOutcome(shown.first(), errorText(error));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(bytesOf(catalogue.databasePath()), before);
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), typed);
+        QVERIFY(leftovers(m_elsewhere->path()).isEmpty());
+        QVERIFY(leftovers(catalogue.folder()).isEmpty());
+    }
+
+    void replacingAnExistingBackupIsAskedFirst()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString target = elsewhere(QStringLiteral("sauvegarde.mdb"));
+        QVERIFY(writeFile(target, "ancienne sauvegarde"));
+
+        MessageBox::queueAnswer(MessageBox::Answer::No);
+        frmcopie declined(*liste);
+        declined.Text2()->setText(target);
+        declined.Command1_Click();
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(0).text.contains(target));
+        QCOMPARE(shown.at(0).buttons, MessageBox::Buttons::YesNo);
+        QCOMPARE(shown.at(0).icon, MessageBox::Icon::Question);
+        verifyOutcome(shown.at(1), errorText(Save::ReplaceDeclined));
+        QCOMPARE(bytesOf(target), QByteArray("ancienne sauvegarde"));
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), target);
+
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        frmcopie accepted(*liste);
+        accepted.Command1_Click();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        verifyOutcome(shown.at(1), QStringLiteral("Fichier copié avec succès"));
+        QCOMPARE(sqliteValue(target, QStringLiteral("SELECT count(*) FROM Films")), QStringLiteral("4"));
+    }
+
+    void backupContainsThePendingSettings()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QVERIFY(liste->Adodc2().Recordset().setField(QStringLiteral("nom2"), QStringLiteral("Pays")));
+        frmcopie dialog(*liste);
+        dialog.Text2()->setText(elsewhere(QStringLiteral("copie.mdb")));
+        dialog.Command1_Click();
+        MessageBox::takeShown();
+        QCOMPARE(sqliteValue(elsewhere(QStringLiteral("copie.mdb")),
+                             QStringLiteral("SELECT nom2 FROM \"Données\"")),
+                 QStringLiteral("Pays"));
+    }
+
+    void readLockKeepsWritersOutWhileHeld()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto write = [&catalogue] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(catalogue.databasePath()).constData(), &db,
+                            SQLITE_OPEN_READWRITE, nullptr);
+            const int rc = sqlite3_exec(db, "UPDATE \"Données\" SET B = 'v'", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            return rc;
+        };
+        {
+            const CatalogueReadLock lock(liste->Adodc1().connectionText());
+            QVERIFY(lock.isHeld());
+            QCOMPARE(write(), SQLITE_BUSY);
+        }
+        QCOMPARE(write(), SQLITE_OK);
+    }
+
+    void openingShowsTheLastPathAndTheFileDialogKeepsTheEarlierChoice()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QCOMPARE(frmcopie(*liste).Text2()->text(),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                     QStringLiteral("/Sauvegarde DivX.mdb"));
+        QCOMPARE(frmcopie(*liste).Text1()->text(), catalogue.databasePath());
+
+        liste->Adodc2().Recordset().setField(QStringLiteral("A"), QStringLiteral("/média/clé/liste.mdb"));
+        frmcopie dialog(*liste);
+        QCOMPARE(dialog.Text2()->text(), QStringLiteral("/média/clé/liste.mdb"));
+        FileDialog::queueCancel();
+        dialog.button(QStringLiteral("Command4"))->click();
+        QCOMPARE(dialog.Text2()->text(), QString());
+        const auto shown = FileDialog::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Copie / Restauration du fichier..."));
+        QCOMPARE(shown.first().filter, QStringLiteral("Base de données (*.mdb)"));
+
+        FileDialog::queueFileName(QStringLiteral("/tmp/choisie.mdb"));
+        FileDialog::queueCancel();
+        dialog.Command4_Click();
+        QCOMPARE(dialog.Text2()->text(), QStringLiteral("/tmp/choisie.mdb"));
+        dialog.Command4_Click();
+        QCOMPARE(dialog.Text2()->text(), QStringLiteral("/tmp/choisie.mdb"));
+    }
+
+    void escapeAndAnnulerCloseWithoutStoring()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->Adodc2().Recordset().setField(QStringLiteral("A"), QStringLiteral("/avant.mdb"));
+        for (const bool escape : {true, false}) {
+            frmcopie dialog(*liste);
+            dialog.show();
+            dialog.Text2()->setText(elsewhere(QStringLiteral("jamais.mdb")));
+            if (escape)
+                QTest::keyClick(dialog.Text2(), Qt::Key_Escape);
+            else
+                dialog.button(QStringLiteral("Command2"))->click();
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        }
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), QStringLiteral("/avant.mdb"));
+        QVERIFY(!QFile::exists(elsewhere(QStringLiteral("jamais.mdb"))));
+    }
+
+    void restoreAnsweredNoChangesNothing()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("sauvegarde.mdb"));
+        QVERIFY(createCatalogue(backup, TestCatalogue::settingsSql() +
+                                            TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")})));
+        const QByteArray before = bytesOf(catalogue.databasePath());
+        const QString lastPath = liste->Adodc2().Recordset().field(QStringLiteral("A"));
+        frmcopie dialog(*liste);
+        dialog.show();
+        dialog.Text2()->setText(backup);
+        MessageBox::queueAnswer(MessageBox::Answer::No);
+        dialog.button(QStringLiteral("Command3"))->click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("Votre sauvegarde remplacera la liste actuelle, continuer ?"));
+        QCOMPARE(shown.first().title, QStringLiteral("Attention"));
+        QCOMPARE(shown.first().icon, MessageBox::Icon::None);
+        QCOMPARE(shown.first().buttons, MessageBox::Buttons::YesNo);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(bytesOf(catalogue.databasePath()), before);
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), lastPath);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+    }
+
+    void restoreRefusesWhatIsNoCatalogue_data()
+    {
+        QTest::addColumn<QString>("kind"); // bytes, sqlite (bare file), catalogue (schema too) or none
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("error");
+        const QString films = TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")});
+        const QString settings = TestCatalogue::settingsSql();
+        QTest::newRow("texte") << "bytes"
+                               << "Liste de films\nAlien 1H57\n"
+                               << int(Save::NotACatalogue);
+        QTest::newRow("fichier vide") << "bytes"
+                                      << "" << int(Save::NotACatalogue);
+        QTest::newRow("fichier absent") << "none"
+                                        << "" << int(Save::SourceUnreadable);
+        QTest::newRow("sans table Données")
+            << "sqlite"
+            << "CREATE TABLE Films (Titre TEXT, \"Durée\" TEXT, \"Nb CD\" TEXT);" << int(Save::NotACatalogue);
+        QTest::newRow("deux lignes de réglages")
+            << "catalogue" << settings + settings + films << int(Save::NotACatalogue);
+        QTest::newRow("aucun film") << "catalogue" << settings << int(Save::NotACatalogue);
+        QTest::newRow("colonne manquante")
+            << "catalogue" << settings + films + QStringLiteral("ALTER TABLE Films DROP COLUMN col9;")
+            << int(Save::NotACatalogue);
+    }
+
+    void restoreRefusesWhatIsNoCatalogue()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, content);
+        QFETCH(int, error);
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("pas une liste.mdb"));
+        if (kind == QLatin1String("bytes"))
+            QVERIFY(writeFile(backup, content.toUtf8()));
+        else if (kind == QLatin1String("sqlite"))
+            QVERIFY(runSqlite(backup, content));
+        else if (kind == QLatin1String("catalogue"))
+            QVERIFY(createCatalogue(backup, content));
+        const QByteArray before = bytesOf(catalogue.databasePath());
+
+        frmcopie dialog(*liste);
+        dialog.show();
+        dialog.Text2()->setText(backup + QStringLiteral(" "));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        dialog.Command3_Click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        verifyOutcome(shown.at(1), errorText(error));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(bytesOf(catalogue.databasePath()), before);
+        QVERIFY(leftovers(catalogue.folder()).isEmpty());
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+        QCOMPARE(titles(*liste), (QStringList{"Alien", "Brazil", "Ran", "Zorro"}));
+        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), backup + QStringLiteral(" "));
+    }
+
+    void restoreReplacesTheListShownByTheMainWindow()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("sauvegarde du 1er mai.mdb"));
+        QVERIFY(createCatalogue(backup,
+                                TestCatalogue::settingsSql({"1", "0", "0", "0", "0", "0", "0", "0", "0"}, {},
+                                                           {QStringLiteral("Réalisateur")}) +
+                                    TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2"),
+                                                             QStringLiteral("Nosferatu|1H34|1"),
+                                                             QStringLiteral("Les Temps modernes|1H27|1")})));
+        liste->Adodc2().Recordset().setField(QStringLiteral("nom3"), QStringLiteral("avant la restauration"));
+
+        frmcopie dialog(*liste);
+        dialog.Text2()->setText(backup);
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        dialog.Command3_Click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        verifyOutcome(shown.at(1), QStringLiteral("Fichier copié avec succès"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+        QCOMPARE(titles(*liste), (QStringList{"Les Temps modernes", "Metropolis", "Nosferatu"}));
+        QCOMPARE(liste->extraColumns()[0].nom, QStringLiteral("Réalisateur"));
+        DataGrid& grid = liste->DataGrid1();
+        QCOMPARE(grid.columnCount(), 22);
+        QCOMPARE(grid.columnCaption(21), QStringLiteral("Col9"));
+        QVERIFY(grid.isColumnVisible(13) && !grid.isColumnVisible(14));
+        QCOMPARE(grid.columnCaption(13), QStringLiteral("Réalisateur"));
+        QVERIFY(leftovers(catalogue.folder()).isEmpty());
+
+        QVERIFY(liste->storePendingSettings());
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 3);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT A FROM \"Données\"")).toString(), backup);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom3 FROM \"Données\"")).toString(),
+                 QStringLiteral("Col3"));
+    }
+
+    void restoredListThatCannotOpenIsTakenBack()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("abîmée.mdb"));
+        QVERIFY(createCatalogue(backup, TestCatalogue::settingsSql({}, {}, {QString()}) +
+                                            TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")})));
+        frmcopie dialog(*liste);
+        dialog.Text2()->setText(backup);
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        dialog.Command3_Click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 3);
+        verifyOutcome(shown.at(1), errorText(Save::RestoredListUnreadable));
+        QCOMPARE(shown.at(2).icon, MessageBox::Icon::Critical);
+        QVERIFY(shown.at(2).text.contains(QStringLiteral("remise en place")));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+        QCOMPARE(titles(*liste), (QStringList{"Alien", "Brazil", "Ran", "Zorro"}));
+        QCOMPARE(liste->DataGrid1().columnCount(), 22);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 4);
+        QVERIFY(leftovers(catalogue.folder()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"
