@@ -100,18 +100,22 @@ bool isPelirexCatalogue(const QString& path)
            database.single("SELECT count(*) > 0 FROM Films") == QLatin1String("1");
 }
 
-CatalogueReadLock::CatalogueReadLock(const QString& connectionText)
+CatalogueFileLock::CatalogueFileLock(const QString& connectionText, Mode mode)
 {
     if (!m_connection.open(connectionText))
         return;
+    odbc::Statement statement(m_connection);
+    if (mode == Mode::Exclusive) {
+        m_held = statement.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        return;
+    }
     // A deferred transaction takes its shared lock with the first read and keeps
     // it until the transaction ends.
-    odbc::Statement statement(m_connection);
     m_held = statement.execute(QStringLiteral("BEGIN")) &&
              statement.execute(QStringLiteral("SELECT count(*) FROM \"Données\"")) && statement.fetch();
 }
 
-CatalogueReadLock::~CatalogueReadLock()
+CatalogueFileLock::~CatalogueFileLock()
 {
     if (!m_connection.isOpen())
         return;

@@ -10,15 +10,17 @@
 // and closed again before the answer.
 bool isPelirexCatalogue(const QString& path);
 
-// A read transaction on the catalogue through a connection of its own: while
-// it is held no writer can change the file, so a byte copy of it is consistent.
-class CatalogueReadLock
+// A transaction on the catalogue through a connection of its own. A shared one
+// keeps writers away, so a byte copy of the file is consistent; an exclusive
+// one also proves that no other program is in the middle of writing to it.
+class CatalogueFileLock
 {
 public:
-    explicit CatalogueReadLock(const QString& connectionText);
-    ~CatalogueReadLock();
-    CatalogueReadLock(const CatalogueReadLock&) = delete;
-    CatalogueReadLock& operator=(const CatalogueReadLock&) = delete;
+    enum class Mode { Shared, Exclusive };
+    CatalogueFileLock(const QString& connectionText, Mode mode);
+    ~CatalogueFileLock();
+    CatalogueFileLock(const CatalogueFileLock&) = delete;
+    CatalogueFileLock& operator=(const CatalogueFileLock&) = delete;
 
     bool isHeld() const { return m_held; }
 

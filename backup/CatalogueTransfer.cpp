@@ -30,9 +30,15 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
                                    QString* keptAside)
 {
     StagedCopy previous;
-    Save::Error error = previous.stage(catalogue, catalogue);
-    if (error == Save::NoError)
-        error = restored.commit();
+    Save::Error error = Save::NoError;
+    {
+        // No other program may be in the middle of writing to the file that is
+        // replaced: its journal would be played back into the restored list.
+        const CatalogueFileLock exclusive(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Exclusive);
+        error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
+        if (error == Save::NoError)
+            error = restored.commit();
+    }
     if (error != Save::NoError || liste.reopenCatalogue())
         return error;
     if (previous.commit() != Save::NoError) {
@@ -68,7 +74,7 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
 {
     if (!storePendingWrites(liste))
         return reported(Save::PendingWritesNotStored, parent);
-    const CatalogueReadLock lock(liste.Adodc1().connectionText());
+    const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
     if (!lock.isHeld())
         return reported(Save::CatalogueBusy, parent);
     return Save::ShellCopy(catalogue, destination, parent);

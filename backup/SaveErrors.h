@@ -18,7 +18,7 @@ enum Error : int {
     CopyCancelled = 9,          // the user stopped the copy
     SameFile = 10,              // source and destination are the same file
     PendingWritesNotStored = 11,
-    CatalogueBusy = 12, // the catalogue could not be held still for the copy
+    CatalogueBusy = 12, // the catalogue could not be held still, or another program is writing to it
     NotACatalogue = 13, // the chosen file is not a film list of this program
     CatalogueNotClosed = 14,
     RestoredListUnreadable = 15 // the restored list could not be opened; the previous one is back

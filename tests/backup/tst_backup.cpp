@@ -237,7 +237,7 @@ private Q_SLOTS:
             return rc;
         };
         {
-            const CatalogueReadLock lock(liste->Adodc1().connectionText());
+            const CatalogueFileLock lock(liste->Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
             QVERIFY(lock.isHeld());
             QCOMPARE(write(), SQLITE_BUSY);
         }

@@ -1,9 +1,13 @@
 #include "app/Liste.h"
+#include "backup/CatalogueTransfer.h"
+#include "store/CatalogueMaker.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/TestCatalogue.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTableView>
 #include <QtTest>
 
@@ -51,6 +55,8 @@ struct FaultyCatalogue {
         disk.freeSpace();
         lock.reset();
     }
+
+    QString backupOf(const QString& folder) const { return QDir(folder).filePath(QStringLiteral("copie.mdb")); }
 
     int storedFilms() const { return catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(); }
     bool intact() const
@@ -133,6 +139,62 @@ private Q_SLOTS:
             return;
         QVERIFY(world.liste->storePendingSettings());
         QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(), QStringLiteral("D"));
+    }
+
+    // The backup goes to the faulty medium; a held write lock is on the catalogue.
+    void backupUnderFaultsNeverLeavesAHalfCopy_data() { addFaultRows(); }
+    void backupUnderFaultsNeverLeavesAHalfCopy()
+    {
+        QFETCH(Fault, fault);
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        QTemporaryDir elsewhere;
+        const QString destination = world.backupOf(fault == Fault::Locked ? elsewhere.path() : world.disk.path());
+        QVERIFY(world.inject());
+        const int error = CatalogueTransfer::backUp(*world.liste, world.catalogue.databasePath(), destination, nullptr);
+        const auto shown = MessageBox::takeShown();
+        QVERIFY(!shown.isEmpty());
+        if (error == 0) {
+            QCOMPARE(shown.last().text, QStringLiteral("Fichier copié avec succès"));
+            TestCatalogue copy(QStringLiteral("SELECT 1;"));
+            QVERIFY(QFile::remove(copy.databasePath()));
+            QVERIFY(QFile::copy(destination, copy.databasePath()));
+            QCOMPARE(copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 3);
+        } else {
+            QCOMPARE(shown.last().text, QStringLiteral("ERREUR N° %1").arg(error));
+            QVERIFY(!QFile::exists(destination));
+        }
+        world.clear();
+        QVERIFY(world.intact());
+        QCOMPARE(world.storedFilms(), 3);
+    }
+
+    void restoreUnderFaultsNeverDestroysTheCatalogue_data() { addFaultRows(); }
+    void restoreUnderFaultsNeverDestroysTheCatalogue()
+    {
+        QFETCH(Fault, fault);
+        QTemporaryDir elsewhere;
+        const QString backup = QDir(elsewhere.path()).filePath(QStringLiteral("copie.mdb"));
+        QVERIFY(createCatalogue(backup, TestCatalogue::settingsSql() +
+                                            TestCatalogue::filmsSql({QStringLiteral("Restauré|1H00|1")})));
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        // Nothing pending: the restore itself must see the danger.
+        QVERIFY(world.fault == Fault::ReadOnly || world.liste->storePendingSettings());
+        QVERIFY(world.inject());
+        const int error = CatalogueTransfer::restore(*world.liste, backup, world.catalogue.databasePath(), nullptr);
+        MessageBox::takeShown();
+        QVERIFY2(error != 0, "a restore over a catalogue that cannot be replaced safely must be refused");
+        world.clear();
+        QVERIFY(world.intact());
+        QCOMPARE(world.storedFilms(), 3);
+        QCOMPARE(world.liste->filmCountText(), QStringLiteral("3"));
+        QCOMPARE(world.catalogue.rows(QStringLiteral("SELECT Titre FROM Films ORDER BY rowid")).size(), 3);
     }
 };
 
