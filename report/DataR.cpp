@@ -153,9 +153,9 @@ void DataR::setUpPreview(QPrintPreviewDialog& preview) const
         });
 }
 
-double DataR::printableHeight(const QPagedPaintDevice& device)
+double DataR::printableHeight(const QPageLayout& page)
 {
-    return device.pageLayout().paintRect(QPageLayout::Point).height() * Bands::twipsPerPoint;
+    return page.fullRect(QPageLayout::Point).height() * Bands::twipsPerPoint - 2 * Bands::margin;
 }
 
 ReportPages DataR::pages(double height) const
@@ -167,7 +167,7 @@ bool DataR::print(QPagedPaintDevice& device, const QPageRanges& ranges, const QD
 {
     const double margin = Bands::margin / Bands::twipsPerPoint;
     device.setPageMargins({margin, margin, margin, margin}, QPageLayout::Point);
-    const ReportPages layout = pages(printableHeight(device));
+    const ReportPages layout = pages(printableHeight(device.pageLayout()));
     QPainter painter;
     if (!painter.begin(&device))
         return false;

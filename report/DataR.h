@@ -7,6 +7,7 @@
 #include <QPageRanges>
 #include <vector>
 
+class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
 class QPrintPreviewDialog;
@@ -25,8 +26,8 @@ public:
     static void open(QWidget* parent);
 
     static QString caption() { return QStringLiteral("Pelirex - Impression de la liste des films DivX"); }
-    // Height left for the bands once the report's margins are set on device, in twips.
-    static double printableHeight(const QPagedPaintDevice& device);
+    // Height left for the bands on such a page within the report's margins, in twips.
+    static double printableHeight(const QPageLayout& page);
 
     const std::vector<FilmLine>& films() const { return m_films; }
     ReportPages pages(double printableHeight) const;

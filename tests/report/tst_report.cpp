@@ -126,6 +126,7 @@ private:
 const QDateTime printedAt(QDate(2026, 3, 7), QTime(14, 5, 9));
 
 struct Rendering {
+    double printableHeight;
     ReportPages pages;
     QList<DrawnPage> drawn;
 };
@@ -133,9 +134,9 @@ struct Rendering {
 // The pages of report as an A4 sheet would hold them.
 Rendering render(const DataR& report)
 {
-    QPdfWriter sheet(QStringLiteral("unused.pdf"));
-    sheet.setPageMargins({50, 50, 50, 50}, QPageLayout::Point);
-    Rendering rendering{report.pages(DataR::printableHeight(sheet)), {}};
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, {});
+    const double height = DataR::printableHeight(a4);
+    Rendering rendering{height, report.pages(height), {}};
     for (int index = 0; index < rendering.pages.count(); ++index) {
         DrawnPage& page = rendering.drawn.emplace_back();
         RecordingDevice device(page);
@@ -237,15 +238,18 @@ private Q_SLOTS:
                 QCOMPARE(texts.count(caption), 1);
             QCOMPARE(texts.count(QStringLiteral("samedi 7 mars 2026")), 1);
             QCOMPARE(texts.count(QStringLiteral("PELIREX")), 1);
-            QVERIFY(page.find(QStringLiteral("PELIREX"))->span.top() > rendering.pages.pageFooterTop());
+            const QRectF product = page.find(QStringLiteral("PELIREX"))->span;
+            QVERIFY(product.top() > rendering.printableHeight - Bands::pageFooter);
+            QVERIFY(product.bottom() < rendering.printableHeight);
 
-            // The detail bands fill the page down to the footer, and no further.
-            const ReportPages::Page layout = rendering.pages.page(index);
-            const double bandsEnd = layout.detailTop + layout.filmCount * Bands::detail;
-            QVERIFY(bandsEnd <= rendering.pages.pageFooterTop());
+            // The ruled rows fill the page down to the footer, and no further.
+            double lowestLine = 0;
+            for (const QLineF& line : page.lines)
+                lowestLine = std::max({lowestLine, line.y1(), line.y2()});
+            QVERIFY(lowestLine <= rendering.printableHeight - Bands::pageFooter);
             if (index + 1 < expectedPages)
-                QVERIFY(bandsEnd + Bands::detail > rendering.pages.pageFooterTop());
-            QCOMPARE(page.lines.size(), 6 * layout.filmCount);
+                QVERIFY(lowestLine + Bands::detail > rendering.printableHeight - Bands::pageFooter);
+            QCOMPARE(page.lines.size(), 6 * rendering.pages.page(index).filmCount);
             for (const DrawnText& drawn : page.texts) {
                 if (drawn.text.startsWith(QStringLiteral("Film ")))
                     printedTitles << drawn.text;
@@ -425,7 +429,9 @@ private Q_SLOTS:
             QCOMPARE(preview->pos(), QPoint(Twips::toPixelsX(60), Twips::toPixelsY(345)));
             QCOMPARE(preview->size(), QSize(Twips::toPixelsX(9675), Twips::toPixelsY(7380)));
             previewPages = preview->findChild<QPrintPreviewWidget*>()->pageCount();
-            layoutPages = DataR(numberedFilms(60)).pages(DataR::printableHeight(*preview->printer())).count();
+            layoutPages = DataR(numberedFilms(60))
+                              .pages(DataR::printableHeight(preview->printer()->pageLayout()))
+                              .count();
         });
         liste->button(QStringLiteral("Command5"))->click();
         QVERIFY(catcher.caught);
