@@ -3,6 +3,7 @@
 #include "store/OdbcApi.h"
 
 #include <QString>
+#include <utility>
 #include <vector>
 
 // One film as the printed list shows it.

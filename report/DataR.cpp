@@ -143,7 +143,8 @@ void DataR::setUpPreview(QPrintPreviewDialog& preview) const
     preview.resize(Twips::toPixelsX(9675), Twips::toPixelsY(7380));
     QObject::connect(
         &preview, &QPrintPreviewDialog::paintRequested, &preview, [this, &preview](QPrinter* printer) {
-            // The printer keeps the pages of an earlier choice; only a chosen range limits the printing.
+            // A printer remembers the pages of an earlier choice: only a range chosen now limits the
+            // printing.
             const bool someRange = printer->printRange() == QPrinter::PageRange;
             if (!print(*printer, someRange ? printer->pageRanges() : QPageRanges()))
                 MessageBox::show(&preview,
