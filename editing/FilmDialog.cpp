@@ -15,7 +15,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 constexpr double clientWidth = 7575;
 // Title bar and borders: the window heights below count them, the client area does not.
@@ -77,7 +78,8 @@ int typedCharacter(const QKeyEvent& event)
     default:
         break;
     }
-    if (event.modifiers().testFlag(Qt::ControlModifier) && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+    if (event.modifiers().testFlag(Qt::ControlModifier) && event.key() >= Qt::Key_A &&
+        event.key() <= Qt::Key_Z)
         return event.key() - Qt::Key_A + 1;
     if (event.key() == Qt::Key_Backspace)
         return FilmEntryRules::backspace;
@@ -173,7 +175,8 @@ QToolButton* FilmDialog::addBottomButton(const char* name, const QString& captio
     button->setObjectName(QLatin1String(name));
     button->setText(caption);
     button->setToolTip(toolTip);
-    button->setIcon(QIcon(svgPixmap(picture, QSize(Twips::toPixelsX(pictureSize), Twips::toPixelsY(pictureSize)))));
+    button->setIcon(
+        QIcon(svgPixmap(picture, QSize(Twips::toPixelsX(pictureSize), Twips::toPixelsY(pictureSize)))));
     button->setIconSize(QSize(Twips::toPixelsX(360), Twips::toPixelsY(360)));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -187,7 +190,8 @@ void FilmDialog::setRowActive(int index, bool active)
     QLineEdit* box = m_texts[static_cast<size_t>(index)];
     box->setEnabled(active);
     QPalette colours = box->palette();
-    const QColor background = active ? m_titre->palette().color(QPalette::Base) : palette().color(QPalette::Button);
+    const QColor background =
+        active ? m_titre->palette().color(QPalette::Base) : palette().color(QPalette::Button);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         colours.setColor(group, QPalette::Base, background);
     box->setPalette(colours);
@@ -337,10 +341,11 @@ void FilmDialog::reloadFilmList()
 {
     QString error;
     if (!m_liste.Adodc1().Refresh(&error)) {
-        MessageBox::show(this,
-                         QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +
-                             error,
-                         MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(
+            this,
+            QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +
+                error,
+            MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     m_liste.ApplyCurrentSort();
 }

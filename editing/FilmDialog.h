@@ -18,7 +18,8 @@ class RecordSet;
 // The layout, key hooks, extra rows and detail panel that the new-film and the
 // modify-film dialogs share. Each dialog adds its own buttons and what it does
 // with the accepted values.
-class FilmDialog : public QDialog {
+class FilmDialog : public QDialog
+{
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "editing/FilmEntryRules.h"
 
-namespace {
+namespace
+{
 
 bool isDigit(QChar c, char highest = '9')
 {

@@ -4,7 +4,8 @@
 
 // What may be typed into the film dialogs and what they accept before a film
 // is written. Knows nothing of widgets, so both dialogs share it as it stands.
-class FilmEntryRules {
+class FilmEntryRules
+{
 public:
     static constexpr int backspace = 8;
     static constexpr int discarded = 0;

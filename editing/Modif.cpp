@@ -9,7 +9,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 const QString checkedFolder = QStringLiteral(":/editing/pictures/dossier_coche.svg");
 const QString numberField = QStringLiteral("Numéro");
@@ -27,8 +28,9 @@ Modif::Modif(MainListAccess& liste, QWidget* parent) : FilmDialog(liste, {2175, 
     setWindowTitle(QStringLiteral("Modifier"));
     setWindowIcon(QIcon(svgPixmap(checkedFolder, QSize(32, 32))));
 
-    m_command2 = addBottomButton("Command2", QStringLiteral("&OK"),
-                                 QStringLiteral("Valide et enregistre les modifications"), checkedFolder, 2640, 2295);
+    m_command2 =
+        addBottomButton("Command2", QStringLiteral("&OK"),
+                        QStringLiteral("Valide et enregistre les modifications"), checkedFolder, 2640, 2295);
     m_command1 = addBottomButton("Command1", QStringLiteral("An&nuler"),
                                  QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"),
                                  QStringLiteral(":/editing/pictures/croix.svg"), 5160, 2175);
@@ -44,7 +46,8 @@ Modif::Modif(MainListAccess& liste, QWidget* parent) : FilmDialog(liste, {2175, 
 void Modif::open(MainListAccess& liste)
 {
     if (!liste.Adodc1().Recordset().hasCurrentRow()) {
-        MessageBox::show(liste.dialogParent(), QStringLiteral("Sélectionnez d'abord dans la liste le film à modifier."),
+        MessageBox::show(liste.dialogParent(),
+                         QStringLiteral("Sélectionnez d'abord dans la liste le film à modifier."),
                          MessageBox::programTitle(), MessageBox::Icon::Information);
         return;
     }
@@ -123,7 +126,8 @@ bool Modif::selectEditedFilm()
 {
     RecordSet& rows = films();
     const int field = rows.fieldIndex(numberField);
-    for (int position = 0; field >= 0 && !m_filmNumber.isNull() && position < rows.RecordCount(); ++position) {
+    for (int position = 0; field >= 0 && !m_filmNumber.isNull() && position < rows.RecordCount();
+         ++position) {
         if (rows.valueAt(position, field) == m_filmNumber)
             return rows.setCurrentPosition(position);
     }

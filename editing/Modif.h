@@ -7,7 +7,8 @@ class QToolButton;
 
 // The modify-film dialog: shows the film that is current in the main window's
 // list and writes the changed values back into that same film.
-class Modif : public FilmDialog {
+class Modif : public FilmDialog
+{
     Q_OBJECT
 
 public:

@@ -9,7 +9,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 const QString starFolder = QStringLiteral(":/editing/pictures/dossier_etoile.svg");
 const QString incompleteText = QStringLiteral("Renseignez au moins le titre,\r\nla durée et le nombre de CD");
@@ -25,8 +26,8 @@ Nouv::Nouv(MainListAccess& liste, QWidget* parent) : FilmDialog(liste, {1695, 36
     m_duree->setText(QStringLiteral("0H00"));
 
     m_command2 = addBottomButton("Command2", QStringLiteral("&Ajouter et fermer"),
-                                 QStringLiteral("Enregistre le nouveau film et ferme la fenêtre"), starFolder, 2040,
-                                 1695);
+                                 QStringLiteral("Enregistre le nouveau film et ferme la fenêtre"), starFolder,
+                                 2040, 1695);
     m_command3 = addBottomButton("Command3", QStringLiteral("Ajouter un &suivant"),
                                  QStringLiteral("Enregistre le nouveau film sans fermer la fenêtre"),
                                  QStringLiteral(":/editing/pictures/dossier.svg"), 3840, 1695);
@@ -52,8 +53,8 @@ void Nouv::open(MainListAccess& liste)
 
 void Nouv::setFocusOrder()
 {
-    const QList<QWidget*> order = {m_titre, m_duree,  m_nombre,   m_command2, m_command3,
-                                   m_command1, m_texts[0], m_command4};
+    const QList<QWidget*> order = {m_titre,    m_duree,    m_nombre,   m_command2,
+                                   m_command3, m_command1, m_texts[0], m_command4};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (previous)

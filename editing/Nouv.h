@@ -7,7 +7,8 @@ class QToolButton;
 
 // The new-film dialog: adds one film and closes, or adds films one after the
 // other while it stays open.
-class Nouv : public FilmDialog {
+class Nouv : public FilmDialog
+{
     Q_OBJECT
 
 public:

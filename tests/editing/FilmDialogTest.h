@@ -9,7 +9,8 @@
 #include <functional>
 
 // Small helpers shared by the film dialog tests.
-namespace filmtest {
+namespace filmtest
+{
 
 inline QLineEdit* box(QWidget* dialog, const QString& name)
 {
@@ -35,8 +36,7 @@ inline void showActive(QWidget* dialog)
 
 // Runs steps on the modal dialog of type Dialog once the opening command has
 // shown it; a dialog left open afterwards is closed so that the command returns.
-template <typename Dialog>
-void whenModal(std::function<void(Dialog&)> steps, bool* seen = nullptr)
+template <typename Dialog> void whenModal(std::function<void(Dialog&)> steps, bool* seen = nullptr)
 {
     QTimer::singleShot(0, [steps, seen] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());

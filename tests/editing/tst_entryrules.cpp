@@ -2,7 +2,8 @@
 
 #include <QtTest>
 
-class TestEntryRules : public QObject {
+class TestEntryRules : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -74,11 +75,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("duree");
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<bool>("filled");
-        QTest::newRow("tout") << "Alien" << "1H57" << "2" << true;
-        QTest::newRow("titre d'un blanc") << " " << "1H57" << "2" << true;
-        QTest::newRow("sans titre") << "" << "1H57" << "2" << false;
-        QTest::newRow("sans durée") << "Alien" << "" << "2" << false;
-        QTest::newRow("sans nombre") << "Alien" << "1H57" << "" << false;
+        QTest::newRow("tout") << "Alien"
+                              << "1H57"
+                              << "2" << true;
+        QTest::newRow("titre d'un blanc") << " "
+                                          << "1H57"
+                                          << "2" << true;
+        QTest::newRow("sans titre") << ""
+                                    << "1H57"
+                                    << "2" << false;
+        QTest::newRow("sans durée") << "Alien"
+                                    << ""
+                                    << "2" << false;
+        QTest::newRow("sans nombre") << "Alien"
+                                     << "1H57"
+                                     << "" << false;
     }
 
     void requiredFields()

@@ -15,7 +15,8 @@
 
 using namespace filmtest;
 
-namespace {
+namespace
+{
 
 const QString incompleteText = QStringLiteral("Renseignez au moins le titre,\r\nla durée et le nombre de CD");
 const QString badRunningTimeText =
@@ -52,9 +53,10 @@ int filmCount(const TestCatalogue& catalogue)
 // Titre, Durée, Nb CD and the nine extra fields of the films bearing a title.
 QList<QStringList> stored(const TestCatalogue& catalogue, const QString& titre)
 {
-    return catalogue.rows(QStringLiteral("SELECT Titre, \"Durée\", \"Nb CD\", col1, col2, col3, col4, col5, col6, "
-                                         "col7, col8, col9 FROM Films WHERE Titre = ?"),
-                          {titre});
+    return catalogue.rows(
+        QStringLiteral("SELECT Titre, \"Durée\", \"Nb CD\", col1, col2, col3, col4, col5, col6, "
+                       "col7, col8, col9 FROM Films WHERE Titre = ?"),
+        {titre});
 }
 
 int nullExtras(const QStringList& row)
@@ -67,7 +69,8 @@ int nullExtras(const QStringList& row)
 
 } // namespace
 
-class TestNouv : public QObject {
+class TestNouv : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -111,8 +114,10 @@ private Q_SLOTS:
         dialog.PrepareExtraRows();
         showActive(&dialog);
 
-        const QStringList titles = {QStringLiteral("Alien"), QStringLiteral("Brazil 2"), QStringLiteral("Cube")};
-        const QStringList durations = {QStringLiteral("1H57"), QStringLiteral("0H45"), QStringLiteral("1H30")};
+        const QStringList titles = {QStringLiteral("Alien"), QStringLiteral("Brazil 2"),
+                                    QStringLiteral("Cube")};
+        const QStringList durations = {QStringLiteral("1H57"), QStringLiteral("0H45"),
+                                       QStringLiteral("1H30")};
         for (int i = 0; i < titles.size(); ++i) {
             typeFilm(&dialog, titles.at(i), durations.at(i), QStringLiteral("1"));
             if (i == 1)
@@ -128,7 +133,8 @@ private Q_SLOTS:
             QVERIFY(dialog.findChild<QGroupBox*>(QStringLiteral("Frame2"))->isVisible());
         }
         QCOMPARE(column(liste->DataGrid1(), 2), (QStringList{"0H45", "0H50", "1H30", "1H57", "2H12"}));
-        QCOMPARE(column(liste->DataGrid1(), 1), (QStringList{"Brazil 2", "Zorro", "Cube", "Alien", "Brazil"}));
+        QCOMPARE(column(liste->DataGrid1(), 1),
+                 (QStringList{"Brazil 2", "Zorro", "Cube", "Alien", "Brazil"}));
 
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
@@ -189,16 +195,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dureeAfter");
         const QString incomplete = QStringLiteral("Données incomplètes");
         const QString format = QStringLiteral("Format incompatible");
-        QTest::newRow("sans titre, fermer") << "" << "1H45" << "2" << "Command2" << incompleteText << incomplete
-                                            << MessageBox::Icon::Question << "Command2" << "1H45";
-        QTest::newRow("sans titre, suivant") << "" << "1H45" << "2" << "Command3" << incompleteText << incomplete
-                                             << MessageBox::Icon::Information << "titre" << "1H45";
-        QTest::newRow("sans nombre") << "Alien" << "1H45" << "" << "Command2" << incompleteText << incomplete
-                                     << MessageBox::Icon::Question << "Command2" << "1H45";
-        QTest::newRow("durée 1H6") << "Alien" << "1H6" << "2" << "Command2" << badRunningTimeText << format
-                                   << MessageBox::Icon::Critical << "duree" << "";
-        QTest::newRow("durée collée aH5b") << "Alien" << "aH5b" << "2" << "Command3" << badRunningTimeText << format
-                                           << MessageBox::Icon::Critical << "duree" << "";
+        QTest::newRow("sans titre, fermer")
+            << ""
+            << "1H45"
+            << "2"
+            << "Command2" << incompleteText << incomplete << MessageBox::Icon::Question << "Command2"
+            << "1H45";
+        QTest::newRow("sans titre, suivant")
+            << ""
+            << "1H45"
+            << "2"
+            << "Command3" << incompleteText << incomplete << MessageBox::Icon::Information << "titre"
+            << "1H45";
+        QTest::newRow("sans nombre") << "Alien"
+                                     << "1H45"
+                                     << ""
+                                     << "Command2" << incompleteText << incomplete
+                                     << MessageBox::Icon::Question << "Command2"
+                                     << "1H45";
+        QTest::newRow("durée 1H6") << "Alien"
+                                   << "1H6"
+                                   << "2"
+                                   << "Command2" << badRunningTimeText << format << MessageBox::Icon::Critical
+                                   << "duree"
+                                   << "";
+        QTest::newRow("durée collée aH5b")
+            << "Alien"
+            << "aH5b"
+            << "2"
+            << "Command3" << badRunningTimeText << format << MessageBox::Icon::Critical << "duree"
+            << "";
     }
 
     void refusedEntriesKeepTheDialogOpen()
@@ -293,6 +319,7 @@ private Q_SLOTS:
         QCOMPARE(duree->text(), QStringLiteral("1H4"));
         QGuiApplication::clipboard()->setText(QStringLiteral("aH5b"));
         QTest::keyClick(duree, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(duree, Qt::Key_H, Qt::ControlModifier);
         QCOMPARE(duree->text(), QStringLiteral("1H4"));
 
         QComboBox* count = nombre(&dialog);
@@ -319,8 +346,9 @@ private Q_SLOTS:
         TestCatalogue catalogue(twoFilms());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        QVERIFY(catalogue.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films "
-                                              "BEGIN SELECT RAISE(ABORT, 'catalogue en lecture seule'); END")));
+        QVERIFY(
+            catalogue.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films "
+                                          "BEGIN SELECT RAISE(ABORT, 'catalogue en lecture seule'); END")));
         Nouv dialog(*liste, liste.get());
         dialog.PrepareExtraRows();
         showActive(&dialog);
@@ -348,7 +376,8 @@ private Q_SLOTS:
         QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER refuse")));
         button(&dialog, QStringLiteral("Command2"))->click();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(stored(catalogue, QStringLiteral("Alien")).value(0).value(3), QStringLiteral("Ridley Scott"));
+        QCOMPARE(stored(catalogue, QStringLiteral("Alien")).value(0).value(3),
+                 QStringLiteral("Ridley Scott"));
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
     }
 
@@ -366,9 +395,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, visible);
         QFETCH(bool, active);
-        TestCatalogue catalogue(
-            TestCatalogue::settingsSql({}, {}, {"Réalisateur", "Pays", "Genre"}) +
-            TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1")}));
+        TestCatalogue catalogue(TestCatalogue::settingsSql({}, {}, {"Réalisateur", "Pays", "Genre"}) +
+                                TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1")}));
         const auto liste = catalogue.start();
         QVERIFY(liste);
         QVERIFY(liste->Adodc2().Recordset().setField(QStringLiteral("visible3"), visible));
@@ -415,7 +443,8 @@ private Q_SLOTS:
             QCOMPARE(command4->text(), shown ? QStringLiteral("Détail <<<") : QStringLiteral("Détail >>>"));
             const QLabel* picture =
                 dialog.findChild<QLabel*>(shown ? QStringLiteral("Picflech") : QStringLiteral("PicflechBas"));
-            QCOMPARE(command4->icon().pixmap(picture->pixmap().size()).toImage(), picture->pixmap().toImage());
+            QCOMPARE(command4->icon().pixmap(picture->pixmap().size()).toImage(),
+                     picture->pixmap().toImage());
             QCOMPARE(dialog.height(), Twips::toPixelsY(shown ? 6570 : 2835));
             for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
                 QCOMPARE(button(&dialog, QLatin1String(name))->y(), Twips::toPixelsY(shown ? 5640 : 1920));
@@ -453,7 +482,8 @@ private Q_SLOTS:
         QCOMPARE(button(&dialog, QStringLiteral("Command1"))->text(), QStringLiteral("&Fermer"));
         QCOMPARE(button(&dialog, QStringLiteral("Command1"))->toolTip(),
                  QStringLiteral("Ferme la fenêtre sans enregister les modifications"));
-        QCOMPARE(box(&dialog, QStringLiteral("duree"))->toolTip(), QStringLiteral("Entrez la durée sous la forme 1H11"));
+        QCOMPARE(box(&dialog, QStringLiteral("duree"))->toolTip(),
+                 QStringLiteral("Entrez la durée sous la forme 1H11"));
         for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
             QVERIFY(!button(&dialog, QLatin1String(name))->icon().isNull());
 
@@ -462,8 +492,9 @@ private Q_SLOTS:
             order << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(order, (QStringList{"titre", "duree", "nombre", "Command2", "Command3", "Command1", "Text1",
-                                     "Command4", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"}));
+        QCOMPARE(order,
+                 (QStringList{"titre", "duree", "nombre", "Command2", "Command3", "Command1", "Text1",
+                              "Command4", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7", "Text8"}));
     }
 };
 
