@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolButton>
 
 namespace
@@ -199,7 +200,12 @@ void FilmDialog::setRowActive(int index, bool active)
 
 void FilmDialog::placeOnScreen()
 {
-    adjustPosition(nullptr);
+    const QScreen* where = parentWidget() ? parentWidget()->screen() : screen();
+    if (!where)
+        return;
+    const QPoint centre = where->availableGeometry().center();
+    const int outerHeight = height() + Twips::toPixelsY(windowFrameHeight);
+    move(centre.x() - width() / 2, centre.y() - outerHeight / 2);
 }
 
 void FilmDialog::Form_Load()

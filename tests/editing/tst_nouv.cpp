@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 using namespace filmtest;
@@ -452,6 +453,10 @@ private Q_SLOTS:
         const auto fieldB = [&] { return liste->Adodc2().Recordset().field(QStringLiteral("B")); };
         checkLayout(loadsShown);
         QCOMPARE(fieldB(), b);
+        // Opens centred on the screen, borders and title bar aside.
+        const QPoint centre = dialog.screen()->availableGeometry().center();
+        QVERIFY(qAbs(dialog.geometry().center().x() - centre.x()) <= 4);
+        QVERIFY(qAbs(dialog.geometry().center().y() - centre.y()) <= Twips::toPixelsY(480));
 
         int top = dialog.y();
         command4->click();
