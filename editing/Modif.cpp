@@ -1,9 +1,136 @@
 #include "editing/Modif.h"
 
+#include "app/MainListAccess.h"
 #include "services/MessageBox.h"
+#include "services/PictureBox.h"
+#include "store/DataControl.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace
+{
+
+const QString checkedFolder = QStringLiteral(":/editing/pictures/dossier_coche.svg");
+const QString numberField = QStringLiteral("Numéro");
+
+QString extraField(size_t index)
+{
+    return QStringLiteral("col%1").arg(index + 1);
+}
+
+} // namespace
+
+Modif::Modif(MainListAccess& liste, QWidget* parent) : FilmDialog(liste, {2175, 480, 1680}, parent)
+{
+    setObjectName(QStringLiteral("Modif"));
+    setWindowTitle(QStringLiteral("Modifier"));
+    setWindowIcon(QIcon(svgPixmap(checkedFolder, QSize(32, 32))));
+
+    m_command2 =
+        addBottomButton("Command2", QStringLiteral("&OK"),
+                        QStringLiteral("Valide et enregistre les modifications"), checkedFolder, 2640, 2295);
+    m_command1 = addBottomButton("Command1", QStringLiteral("An&nuler"),
+                                 QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"),
+                                 QStringLiteral(":/editing/pictures/croix.svg"), 5160, 2175);
+    connect(m_command2, &QToolButton::clicked, this, &Modif::Command2_Click);
+    connect(m_command1, &QToolButton::clicked, this, &Modif::Command1_Click);
+    setFocusOrder();
+
+    Form_Load();
+    placeOnScreen();
+    m_command2->setFocus();
+}
 
 void Modif::open(MainListAccess& liste)
 {
-    (void)liste;
-    MessageBox::show(nullptr, QStringLiteral("Cette fonction n'est pas encore disponible."));
+    if (!liste.Adodc1().Recordset().hasCurrentRow()) {
+        MessageBox::show(liste.dialogParent(),
+                         QStringLiteral("Sélectionnez d'abord dans la liste le film à modifier."),
+                         MessageBox::programTitle(), MessageBox::Icon::Information);
+        return;
+    }
+    Modif dialog(liste, liste.dialogParent());
+    dialog.PrepareExtraRows();
+    dialog.fillFromCurrentFilm();
+    dialog.exec();
+}
+
+void Modif::setFocusOrder()
+{
+    QList<QWidget*> order = {m_command2, m_titre, m_duree, m_command1, m_nombre};
+    for (auto box = m_texts.rbegin(); box != m_texts.rend(); ++box)
+        order.append(*box);
+    order.append(m_command4);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
+void Modif::fillFromCurrentFilm()
+{
+    const RecordSet& rows = films();
+    // A field that cannot be read or holds no value leaves its box as loaded.
+    const auto read = [&rows](const QString& name) {
+        bool ok = false;
+        const QString value = rows.field(name, &ok);
+        return ok ? value : QString();
+    };
+    m_filmNumber = read(numberField);
+    if (const QString titre = read(QStringLiteral("Titre")); !titre.isNull())
+        m_titre->setText(titre);
+    if (const QString duree = read(QStringLiteral("Durée")); !duree.isNull())
+        m_duree->setText(duree);
+    if (const QString nombre = read(QStringLiteral("Nb CD")); !nombre.isNull())
+        m_nombre->setEditText(nombre);
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        if (const QString value = read(extraField(i)); !value.isEmpty())
+            m_texts[i]->setText(value);
+    }
+}
+
+void Modif::Command2_Click()
+{
+    if (!hasRequiredFields()) {
+        MessageBox::show(this, QStringLiteral("Renseignez au moins le titre, la durée et le nombre de CD"),
+                         QStringLiteral("Données incomplètes"), MessageBox::Icon::Question);
+        return;
+    }
+    if (!isRunningTimeValid()) {
+        showBadRunningTime();
+        m_duree->setFocus();
+        return;
+    }
+    if (!selectEditedFilm())
+        return;
+    FieldValues values = {{QStringLiteral("Titre"), m_titre->text()},
+                          {QStringLiteral("Durée"), m_duree->text()},
+                          {QStringLiteral("Nb CD"), m_nombre->currentText()}};
+    // An empty extra box is stored as one blank.
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        const QString text = m_texts[i]->text();
+        values.append({extraField(i), text.isEmpty() ? QStringLiteral(" ") : text});
+    }
+    if (storeFilm(false, values))
+        accept();
+}
+
+void Modif::Command1_Click()
+{
+    reject();
+}
+
+// The film list may have moved since the dialog opened: the film is found
+// again by its number before anything is written.
+bool Modif::selectEditedFilm()
+{
+    RecordSet& rows = films();
+    const int field = rows.fieldIndex(numberField);
+    for (int position = 0; field >= 0 && !m_filmNumber.isNull() && position < rows.RecordCount();
+         ++position) {
+        if (rows.valueAt(position, field) == m_filmNumber)
+            return rows.setCurrentPosition(position);
+    }
+    reportRefusedSave(QStringLiteral("ce film ne figure plus dans la liste."));
+    return false;
 }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <array>
+#include <utility>
+
+class MainListAccess;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class RecordSet;
+
+// The layout, key hooks, extra rows and detail panel that the new-film and the
+// modify-film dialogs share. Each dialog adds its own buttons and what it does
+// with the accepted values.
+class FilmDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Captions and enables the rows of the active extra columns from the
+    // settings row, and keeps what was read in the main window's extraColumns.
+    void PrepareExtraRows();
+    // Lays the dialog out with the detail panel shown or hidden.
+    void ApplyDetailPanel(bool shown);
+    // Switches the detail panel and records its state in field B of the settings row.
+    void ToggleDetailPanel();
+
+    void Command4_Click();
+    int duree_KeyPress(int keyAscii);
+    int nombre_KeyPress(int keyAscii);
+
+protected:
+    // Where the twin dialogs place their shared controls differently.
+    struct Design {
+        double command4Width;
+        double picflechLeft;
+        double picflechBasLeft;
+    };
+    using FieldValues = QList<std::pair<QString, QString>>;
+
+    FilmDialog(MainListAccess& liste, const Design& design, QWidget* parent);
+
+    void Form_Load();
+    // A button showing its picture above its caption, moved with the detail panel.
+    QToolButton* addBottomButton(const char* name, const QString& caption, const QString& toolTip,
+                                 const QString& picture, double left, double width);
+    // Centres the dialog on the screen as it stands after loading.
+    void placeOnScreen();
+
+    // Writes the values into the current film row (into a new one when asked),
+    // saves it and shows the list again in its sort order. A refused row is
+    // dropped from the record set and explained; false then.
+    bool storeFilm(bool newRow, const FieldValues& values);
+    void reportRefusedSave(const QString& reason);
+    // Both dialogs refuse a wrongly shaped running time with the same message.
+    void showBadRunningTime();
+    bool hasRequiredFields() const;
+    bool isRunningTimeValid() const;
+    RecordSet& films();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    MainListAccess& m_liste;
+    QLineEdit* m_titre = nullptr;
+    QLineEdit* m_duree = nullptr;
+    QComboBox* m_nombre = nullptr;
+    std::array<QLabel*, 9> m_labels{};
+    std::array<QLineEdit*, 9> m_texts{};
+    QGroupBox* m_frame2 = nullptr;
+    QToolButton* m_command4 = nullptr;
+
+private:
+    void buildEntryControls();
+    void buildDetailPanel();
+    void setRowActive(int index, bool active);
+    bool applyKeyFilter(QLineEdit* box, const QKeyEvent& event, int (FilmDialog::*handler)(int));
+    void reloadFilmList();
+
+    QLabel* m_picflech = nullptr;
+    QLabel* m_picflechBas = nullptr;
+    QList<QToolButton*> m_bottomButtons;
+    bool m_panelShown = false;
+};
