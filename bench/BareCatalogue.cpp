@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -135,4 +136,15 @@ int BareCatalogue::search(const QString& pattern, bool byTitle)
     }
     sqlite3_finalize(statement);
     return count;
+}
+
+int BareCatalogue::readForReport()
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, "select * from Films order by Titre", -1, &statement, nullptr);
+    std::vector<std::array<std::string, 3>> lines;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        lines.push_back({columnText(statement, 1), columnText(statement, 2), columnText(statement, 3)});
+    sqlite3_finalize(statement);
+    return static_cast<int>(lines.size());
 }

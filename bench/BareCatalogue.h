@@ -27,6 +27,8 @@ public:
     void deleteFilm(long long key);
     // One search keystroke: the query, every row read.
     int search(const QString& pattern, bool byTitle);
+    // The printed list's query, every row read.
+    int readForReport();
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     long long keyAt(int row) const { return m_rows[static_cast<size_t>(row)].key; }
 

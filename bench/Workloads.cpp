@@ -1,25 +1,26 @@
 #include "bench/Workloads.h"
 
 #include "app/Liste.h"
+#include "editing/Modif.h"
+#include "editing/Nouv.h"
 
+#include <QLineEdit>
+
+// The dialogs are built and driven as a user would, without being shown.
 void addFilmAsNewFilmDialog(Liste& liste, const QString& titre, const QString& duree)
 {
-    RecordSet& films = liste.Adodc1().Recordset();
-    films.AddNew();
-    films.setField(QStringLiteral("Titre"), titre);
-    films.setField(QStringLiteral("Durée"), duree);
-    films.setField(QStringLiteral("Nb CD"), QStringLiteral("1"));
-    films.Update();
-    liste.Adodc1().Refresh();
-    liste.ApplyCurrentSort();
-    liste.RefreshFilmCount();
+    Nouv dialog(liste);
+    dialog.PrepareExtraRows();
+    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(titre);
+    dialog.findChild<QLineEdit*>(QStringLiteral("duree"))->setText(duree);
+    dialog.Command2_Click();
 }
 
 void modifyFilmAsModifyDialog(Liste& liste, const QString& titre)
 {
-    RecordSet& films = liste.Adodc1().Recordset();
-    films.setField(QStringLiteral("Titre"), titre);
-    films.Update();
-    liste.Adodc1().Refresh();
-    liste.ApplyCurrentSort();
+    Modif dialog(liste);
+    dialog.PrepareExtraRows();
+    dialog.fillFromCurrentFilm();
+    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(titre);
+    dialog.Command2_Click();
 }

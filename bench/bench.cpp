@@ -5,6 +5,7 @@
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
 #include "bench/Workloads.h"
+#include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -169,9 +171,21 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         });
         const double searchBare =
             median(repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(text), true); });
-        printRow(size, QStringLiteral("recherche « %1 » (%2 films)").arg(text, search.statusText()), searchProgram,
+        printRow(size, QStringLiteral("recherche « %1 » (%2)").arg(text, search.statusText()), searchProgram,
                  searchBare);
     }
+
+    int pageCount = 0;
+    const double layoutProgram = median(repetitions, [] {}, [&] {
+        DataE data;
+        data.open();
+        const DataR report(data.takeFilms());
+        pageCount = report.pages(DataR::printableHeight(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {})))
+                        .count();
+    });
+    const double layoutBare = median(repetitions, [] {}, [&] { bare.readForReport(); });
+    printRow(size, QStringLiteral("mise en page de la liste imprimée (%1 pages)").arg(pageCount), layoutProgram,
+             layoutBare);
 
     if (size == 100000 || qEnvironmentVariableIsSet("PELIREX_BENCH_MEMORY")) {
         liste.reset();
