@@ -1,16 +1,40 @@
 // Starts the main window in a process of its own, as a user's start does, with
 // message boxes recorded and printed instead of shown.
-// Arguments: the program folder, then optionally "--wait": toggle the sort (a
-// pending settings change), print "ready" and run until asked to stop.
+// Arguments: the program folder, then optionally
+//   "--wait": toggle the sort (a pending settings change), print "ready" and
+//             run until asked to stop;
+//   "--add PREFIX": add films one after the other through the new-film dialog,
+//             printing "saved <title>" once each is reported saved, until killed.
 #include "app/Intro.h"
 #include "app/Liste.h"
+#include "editing/Nouv.h"
 #include "services/CatalogueLock.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTextStream>
+
+namespace {
+
+void addFilmsUntilKilled(Liste& liste, const QString& prefix, QTextStream& out)
+{
+    Nouv dialog(liste);
+    dialog.PrepareExtraRows();
+    auto* titre = dialog.findChild<QLineEdit*>(QStringLiteral("titre"));
+    for (int i = 0;; ++i) {
+        const QString title = prefix + QString::number(i);
+        titre->setText(title);
+        const int before = liste.Adodc1().Recordset().RecordCount();
+        dialog.Command3_Click();
+        if (liste.Adodc1().Recordset().RecordCount() == before + 1 && MessageBox::takeShown().isEmpty())
+            out << "saved " << title << Qt::endl;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,6 +42,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const bool wait = argc > 2 && QByteArray(argv[2]) == "--wait";
+    const bool add = argc > 3 && QByteArray(argv[2]) == "--add";
     ProgramFolder::setPathForTests(QString::fromLocal8Bit(argv[1]));
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
@@ -38,6 +63,8 @@ int main(int argc, char** argv)
         started = liste.Form_Load();
         if (started)
             out << "films=" << liste.filmCountText() << '\n';
+        if (started && add)
+            addFilmsUntilKilled(liste, QString::fromLocal8Bit(argv[3]), out);
         if (started && wait) {
             quitOnTerminationSignals();
             liste.Command7_Click();
