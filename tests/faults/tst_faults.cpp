@@ -1,5 +1,7 @@
 #include "app/Liste.h"
 #include "backup/CatalogueTransfer.h"
+#include "editing/Modif.h"
+#include "editing/Nouv.h"
 #include "store/CatalogueMaker.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
@@ -7,6 +9,7 @@
 #include "tests/support/TestCatalogue.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QTableView>
 #include <QtTest>
@@ -114,6 +117,72 @@ private Q_SLOTS:
         world.liste->Command3_Click();
         QCOMPARE(MessageBox::takeShown().size(), 1);
         QCOMPARE(world.storedFilms(), 2);
+    }
+
+    void refusedNewFilmKeepsTheDialogAndWhatWasTyped_data() { addFaultRows(); }
+    void refusedNewFilmKeepsTheDialogAndWhatWasTyped()
+    {
+        QFETCH(Fault, fault);
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        Nouv dialog(*world.liste);
+        dialog.PrepareExtraRows();
+        dialog.show();
+        auto* titre = dialog.findChild<QLineEdit*>(QStringLiteral("titre"));
+        titre->setText(QStringLiteral("Le Mépris"));
+        QVERIFY(world.inject());
+        dialog.Command2_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("Le film n'a pas pu être enregistré")));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(titre->text(), QStringLiteral("Le Mépris"));
+        QCOMPARE(world.liste->Adodc1().Recordset().RecordCount(), 3);
+        world.clear();
+        QVERIFY(world.intact());
+        QCOMPARE(world.storedFilms(), 3);
+        if (!world.recovers())
+            return;
+        dialog.Command2_Click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(world.storedFilms(), 4);
+    }
+
+    void refusedChangeKeepsTheDialogAndTheStoredFilm_data() { addFaultRows(); }
+    void refusedChangeKeepsTheDialogAndTheStoredFilm()
+    {
+        QFETCH(Fault, fault);
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        world.liste->DataGrid1().view()->selectRow(0);
+        Modif dialog(*world.liste);
+        dialog.PrepareExtraRows();
+        dialog.fillFromCurrentFilm();
+        dialog.show();
+        auto* titre = dialog.findChild<QLineEdit*>(QStringLiteral("titre"));
+        QCOMPARE(titre->text(), QStringLiteral("Alien"));
+        titre->setText(QStringLiteral("Aliens"));
+        QVERIFY(world.inject());
+        dialog.Command2_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(titre->text(), QStringLiteral("Aliens"));
+        QCOMPARE(world.liste->DataGrid1().cellText(0, 1), QStringLiteral("Alien"));
+        world.clear();
+        QVERIFY(world.intact());
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Alien'")).toInt(), 1);
+        if (!world.recovers())
+            return;
+        dialog.Command2_Click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Aliens'")).toInt(), 1);
     }
 
     void settingsThatCannotBeStoredAtExitAreSaid_data() { addFaultRows(); }
