@@ -1,3 +1,4 @@
+#include "app/Intro.h"
 #include "app/Liste.h"
 #include "columns/ColumnWidth.h"
 #include "columns/frmcol.h"
@@ -23,6 +24,16 @@ constexpr int designColumns = 13;
 
 const QStringList designCaptions = {"Numéro", "Titre", "Durée", "Nb CD", "col1", "col2", "col3",
                                     "col4",   "col5",  "col6",  "col7",  "col8", "col9"};
+
+// The splash closes itself from its timer. Shown before the application's event
+// loop runs, a splash window processes pending events while it is being shown,
+// so a 1 ms tick can close it before its modal loop starts, and that loop then
+// never ends. A longer tick keeps the start-up of these tests clear of it.
+std::unique_ptr<Liste> start(const TestCatalogue& catalogue)
+{
+    Intro::setIntervalForTests(50);
+    return catalogue.start();
+}
 
 QString settingsFields()
 {
@@ -169,7 +180,7 @@ private Q_SLOTS:
     void openingFillsTheRowsFromTheSettingsRow()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         // A flag that is not a number, written but not yet saved, is read back as the settings row holds it.
         liste->Adodc2().Recordset().setField(QStringLiteral("visible4"), QStringLiteral("x"));
@@ -203,6 +214,27 @@ private Q_SLOTS:
         QCOMPARE(nom(dialog, 2)->currentText(), QStringLiteral("Genre"));
     }
 
+    void menuEntryOpensTheDialogModally()
+    {
+        TestCatalogue catalogue(catalogueSql());
+        const auto liste = start(catalogue);
+        QVERIFY(liste);
+        QString shownName;
+        bool modal = false;
+        QTimer::singleShot(0, liste.get(), [&] {
+            auto* dialog = qobject_cast<frmcol*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            modal = dialog->isModal() && dialog->parentWidget() == liste.get();
+            shownName = nom(*dialog, 3)->currentText();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        liste->menuAction(QStringLiteral("personal"))->trigger();
+        QVERIFY(modal);
+        QCOMPARE(shownName, QStringLiteral("Durée"));
+        QCOMPARE(liste->DataGrid1().columnCount(), 22);
+    }
+
     void validerNeedsEveryNameAndWidth_data()
     {
         QTest::addColumn<int>("row");
@@ -222,7 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, blocked);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         const QStringList grid = gridColumns(liste->DataGrid1());
@@ -260,7 +292,7 @@ private Q_SLOTS:
     void inactiveColumnIsStoredWithZeroAndAddedHidden()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         {
@@ -293,7 +325,7 @@ private Q_SLOTS:
     void unchangedValiderRebuildsTheNineColumns()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         const QStringList stored = storedSettings(catalogue);
@@ -329,7 +361,7 @@ private Q_SLOTS:
     void removalSparesTheDesignDurationColumn()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         {
@@ -366,7 +398,7 @@ private Q_SLOTS:
     void twoRowsWithTheSameNameEachLoseTheirColumn()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         QCOMPARE(captionsFrom(grid, designColumns).count(QStringLiteral("Genre")), 2);
@@ -387,7 +419,7 @@ private Q_SLOTS:
     void widthBoxesKeepDigitsAndBackspaceOnly()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         frmcol dialog(*liste);
         dialog.show();
@@ -417,7 +449,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, pasted);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         const QStringList grid = gridColumns(liste->DataGrid1());
@@ -466,7 +498,7 @@ private Q_SLOTS:
         QFETCH(QString, sort);
         QFETCH(QStringList, order);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         liste->menuAction(entry)->trigger();
         frmcol dialog(*liste);
@@ -488,7 +520,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         const QStringList grid = gridColumns(liste->DataGrid1());
@@ -514,7 +546,7 @@ private Q_SLOTS:
     void enterPressesNoButtonButTheFocusedOne()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         frmcol dialog(*liste);
@@ -538,7 +570,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql() +
                                 QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON \"Données\" "
                                                "BEGIN SELECT RAISE(ABORT, 'lecture seule'); END;"));
-        const auto liste = catalogue.start();
+        const auto liste = start(catalogue);
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         frmcol dialog(*liste);
