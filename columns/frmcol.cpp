@@ -158,7 +158,6 @@ void frmcol::buildRow(int i)
     entry.taille = editableList(this, numbered("Taille", i), columnWidths,
                                 QStringLiteral("Tapez ou sélectionnez la largueur de la colonne"),
                                 Twips::rect(5520, top, 1095, 315));
-    entry.taille->setEditText(QStringLiteral("5000"));
     // Composed input would go around the key filter; a width needs none.
     entry.taille->setAttribute(Qt::WA_InputMethodEnabled, false);
     entry.taille->setInputMethodHints(Qt::ImhDigitsOnly);
