@@ -1,9 +1,377 @@
 #include "columns/frmcol.h"
 
+#include "columns/ColumnWidth.h"
+#include "services/DataGrid.h"
 #include "services/MessageBox.h"
+#include "services/PictureBox.h"
+#include "services/Twips.h"
+#include "store/DataControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+namespace
+{
+
+// Numéro, Titre, Durée, Nb CD and col1 to col9 come first; the nine extra columns follow them.
+constexpr int designColumnCount = 13;
+constexpr double rowHeight = 360;
+
+const QStringList columnNames = {QStringLiteral("Réalisateur"),
+                                 QStringLiteral("Taille du fichier"),
+                                 QStringLiteral("Date"),
+                                 QStringLiteral("En prêt"),
+                                 QStringLiteral("Genre"),
+                                 QStringLiteral("Auteur"),
+                                 QStringLiteral("Qualité"),
+                                 QStringLiteral("Durée"),
+                                 QStringLiteral("Codec audio"),
+                                 QStringLiteral("Codec vidéo"),
+                                 QStringLiteral("Frequence d'images"),
+                                 QStringLiteral("Acteur principal")};
+const QStringList columnWidths = {QStringLiteral("500"),   QStringLiteral("1000"), QStringLiteral("1500"),
+                                  QStringLiteral("3000"),  QStringLiteral("5000"), QStringLiteral("7500"),
+                                  QStringLiteral("10000"), QStringLiteral("15000")};
+
+QString numbered(const char* prefix, int i)
+{
+    return QLatin1String(prefix) + QString::number(i);
+}
+
+QFont headingFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    return font;
+}
+
+QLabel* heading(QWidget* parent, const QString& name, const QString& text, Qt::Alignment alignment,
+                const QRect& place)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFont(headingFont());
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setGeometry(place);
+    return label;
+}
+
+QComboBox* editableList(QWidget* parent, const QString& name, const QStringList& items,
+                        const QString& toolTip, const QRect& place)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(true);
+    combo->addItems(items);
+    // What the user types stays as typed: no completion, and Enter adds nothing to the list.
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setToolTip(toolTip);
+    combo->setGeometry(place);
+    return combo;
+}
+
+// A dragged or pasted text can be long: the message shows its beginning only.
+QString shortened(const QString& text)
+{
+    constexpr int shown = 30;
+    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
+}
+
+// Only an extra column goes: a design column bearing the same caption ("Durée") stays.
+void removeExtraColumn(DataGrid& grid, const QString& caption)
+{
+    for (int column = designColumnCount; column < grid.columnCount(); ++column) {
+        if (grid.columnCaption(column) == caption) {
+            // The last column bearing the caption is an extra one, since they stand last.
+            grid.removeColumn(caption);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 void frmcol::open(MainListAccess& liste)
 {
-    (void)liste;
-    MessageBox::show(nullptr, QStringLiteral("Cette fonction n'est pas encore disponible."));
+    frmcol dialog(liste, liste.dialogParent());
+    dialog.exec();
+}
+
+frmcol::frmcol(MainListAccess& liste, QWidget* parent) : QDialog(parent), m_liste(liste)
+{
+    setObjectName(QStringLiteral("frmcol"));
+    setWindowTitle(QStringLiteral("Ajout / Suppression de colonnes"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Twips::toPixelsX(7260), Twips::toPixelsY(5595));
+    buildFrame();
+    for (int i = 1; i <= 9; ++i)
+        buildRow(i);
+    buildButtons();
+    centreOnScreen();
+    Form_Load();
+    fillFromSettings();
+}
+
+void frmcol::buildFrame()
+{
+    auto* frame = new QGroupBox(QStringLiteral("Paramètres des colonnes supplémentaires"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(Twips::rect(120, 120, 6975, 4335));
+    heading(frame, QStringLiteral("Label12"), QStringLiteral("N°"), Qt::AlignRight,
+            Twips::rect(240, 360, 255, 255));
+    heading(frame, QStringLiteral("Label13"), QStringLiteral("Active"), Qt::AlignHCenter,
+            Twips::rect(600, 360, 975, 255));
+    heading(frame, QStringLiteral("Label10"), QStringLiteral("Titre de la colonne"), Qt::AlignHCenter,
+            Twips::rect(1560, 360, 3735, 255));
+    heading(frame, QStringLiteral("Label11"), QStringLiteral("Largueur"), Qt::AlignHCenter,
+            Twips::rect(5400, 360, 1095, 255));
+    for (int i = 1; i <= 9; ++i) {
+        heading(frame, numbered("Label", i), QString::number(i), Qt::AlignRight,
+                Twips::rect(120, 840 + rowHeight * (i - 1), 255, 255));
+    }
+}
+
+void frmcol::buildRow(int i)
+{
+    // The rows lie over the frame, placed in the dialog's own coordinates.
+    const double top = 960 + rowHeight * (i - 1);
+    Row& entry = row(i);
+    entry.check = new QCheckBox(QStringLiteral("Active"), this);
+    entry.check->setObjectName(numbered("Check", i));
+    entry.check->setGeometry(Twips::rect(720, top, 855, 255));
+    connect(entry.check, &QCheckBox::toggled, this, [this, i] { Check_Click(i); });
+
+    entry.nom = editableList(this, numbered("Nom", i), columnNames,
+                             QStringLiteral("Tapez ou sélectionnez un nom pour la colonne"),
+                             Twips::rect(1680, top, 3735, 315));
+    entry.taille = editableList(this, numbered("Taille", i), columnWidths,
+                                QStringLiteral("Tapez ou sélectionnez la largueur de la colonne"),
+                                Twips::rect(5520, top, 1095, 315));
+    // Composed input would go around the key filter; a width needs none.
+    entry.taille->setAttribute(Qt::WA_InputMethodEnabled, false);
+    entry.taille->setInputMethodHints(Qt::ImhDigitsOnly);
+    entry.taille->installEventFilter(this);
+    entry.taille->lineEdit()->installEventFilter(this);
+}
+
+void frmcol::buildButtons()
+{
+    const QSize pictureSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
+    const struct {
+        const char* name;
+        const char* caption;
+        double left;
+        const char* picture;
+        void (frmcol::*handler)();
+    } buttons[] = {{"Command2", "&Valider", 3840, "valider", &frmcol::Command2_Click},
+                   {"Command1", "&Fermer", 5520, "fermer", &frmcol::Command1_Click}};
+    for (const auto& design : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(design.caption), this);
+        button->setObjectName(QLatin1String(design.name));
+        button->setGeometry(Twips::rect(design.left, 4560, 1575, 855));
+        button->setIcon(
+            svgPixmap(QStringLiteral(":/columns/%1.svg").arg(QLatin1String(design.picture)), pictureSize));
+        button->setIconSize(pictureSize);
+        // No default button: Enter presses a button only when it has the focus.
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, design.handler);
+    }
+}
+
+void frmcol::centreOnScreen()
+{
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmcol::Form_Load()
+{
+    for (int i = 1; i <= 9; ++i)
+        Check_Click(i);
+}
+
+void frmcol::Check_Click(int i)
+{
+    Row& entry = row(i);
+    const bool active = entry.check->isChecked();
+    entry.nom->setEnabled(active);
+    entry.taille->setEnabled(active);
+}
+
+void frmcol::fillFromSettings()
+{
+    RecordSet& settings = m_liste.Adodc2().Recordset();
+    for (int i = 1; i <= 9; ++i) {
+        ExtraColumnSetting& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)];
+        stored.visible = settings.field(numbered("visible", i));
+        stored.nom = settings.field(numbered("nom", i));
+        stored.taille = settings.field(numbered("taille", i));
+        settings.MoveLast();
+        // A missing flag or one that is not a number leaves the row inactive.
+        bool isNumber = false;
+        const double flag = stored.visible.trimmed().toDouble(&isNumber);
+        Row& entry = row(i);
+        entry.check->setChecked(isNumber && flag != 0);
+        entry.nom->setEditText(stored.nom);
+        entry.taille->setEditText(stored.taille);
+    }
+}
+
+bool frmcol::Taille_KeyPress(const QKeyEvent& event) const
+{
+    // Ctrl and Meta combinations are commands (copy, paste, undo), not typed characters.
+    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const QList<uint> typed = event.text().toUcs4();
+    return !std::all_of(typed.begin(), typed.end(),
+                        [](uint character) { return ColumnWidth::keepsTypedCharacter(character); });
+}
+
+bool frmcol::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the width boxes and their line edits are watched.
+    if (event->type() == QEvent::KeyPress && Taille_KeyPress(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmcol::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget()))
+            focused->click();
+        return;
+    }
+    if (event->matches(QKeySequence::Cancel)) {
+        Command1_Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmcol::Command1_Click()
+{
+    reject();
+}
+
+void frmcol::Command2_Click()
+{
+    if (!inputIsComplete()) {
+        MessageBox::show(this,
+                         QStringLiteral("Toutes les colonnes doivent comporter un Titre et une largueur"),
+                         QStringLiteral("Données incomplètes"), MessageBox::Icon::Critical);
+        return;
+    }
+    Widths widths{};
+    if (!readWidths(widths))
+        return;
+    // From here on a step that fails is passed over and the next one runs.
+    removeExtraColumns();
+    storeSettings();
+    addExtraColumns(widths);
+    DataControl& films = m_liste.Adodc1();
+    films.Recordset().Update();
+    films.Refresh();
+    m_liste.ApplyCurrentSort();
+    saveSettings();
+    accept();
+}
+
+bool frmcol::inputIsComplete() const
+{
+    return std::none_of(m_rows.begin(), m_rows.end(), [](const Row& entry) {
+        return entry.nom->currentText().isEmpty() || entry.taille->currentText().isEmpty();
+    });
+}
+
+// Start-up reads the widths back as numbers and stops on one that is not: such a
+// text never reaches the settings row.
+bool frmcol::readWidths(Widths& widths)
+{
+    for (int i = 1; i <= 9; ++i) {
+        QComboBox* taille = row(i).taille;
+        const std::optional<float> twips = ColumnWidth::toTwips(taille->currentText());
+        if (!twips) {
+            MessageBox::show(this,
+                             QStringLiteral("La largeur de la colonne n° %1 (« %2 ») n'est pas valide.\r\n"
+                                            "Indiquez un nombre entier de twips, de 0 à %3.")
+                                 .arg(i)
+                                 .arg(shortened(taille->currentText()))
+                                 .arg(ColumnWidth::maximumTwips),
+                             QStringLiteral("Largeur incorrecte"), MessageBox::Icon::Critical);
+            if (taille->isEnabled()) {
+                taille->setFocus();
+                taille->lineEdit()->selectAll();
+            }
+            return false;
+        }
+        widths[static_cast<size_t>(i - 1)] = *twips;
+    }
+    return true;
+}
+
+void frmcol::removeExtraColumns()
+{
+    const RecordSet& settings = m_liste.Adodc2().Recordset();
+    for (int i = 1; i <= 9; ++i) {
+        QString& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)].nom;
+        stored = settings.field(numbered("nom", i));
+        removeExtraColumn(m_liste.DataGrid1(), stored);
+    }
+}
+
+void frmcol::storeSettings()
+{
+    RecordSet& settings = m_liste.Adodc2().Recordset();
+    for (int i = 1; i <= 9; ++i) {
+        const Row& entry = row(i);
+        settings.setField(numbered("visible", i),
+                          entry.check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        settings.setField(numbered("nom", i), entry.nom->currentText());
+        settings.setField(numbered("taille", i), entry.taille->currentText());
+    }
+}
+
+void frmcol::addExtraColumns(const Widths& widths)
+{
+    DataGrid& grid = m_liste.DataGrid1();
+    const RecordSet& films = m_liste.Adodc1().Recordset();
+    for (int i = 1; i <= 9; ++i) {
+        const Row& entry = row(i);
+        const int column = grid.addColumn(grid.columnCount());
+        grid.setColumnVisible(column, entry.check->isChecked());
+        grid.setColumnWidth(column, widths[static_cast<size_t>(i - 1)]);
+        grid.setColumnCaption(column, entry.nom->currentText());
+        grid.setColumnDataField(column, films.fieldName(numbered("col", i)));
+    }
+}
+
+// The grid already shows the new columns; settings that cannot be stored must
+// not go unnoticed, since the next start builds the columns from them.
+void frmcol::saveSettings()
+{
+    DataControl& settings = m_liste.Adodc2();
+    QString error;
+    if (settings.Recordset().Update(&error)) {
+        settings.Refresh();
+        return;
+    }
+    MessageBox::show(
+        this,
+        QStringLiteral("Les colonnes de la liste ont été modifiées, mais leurs réglages n'ont pas pu "
+                       "être enregistrés dans la base :\r\n") +
+            error,
+        QStringLiteral("Enregistrement impossible"), MessageBox::Icon::Critical);
 }
