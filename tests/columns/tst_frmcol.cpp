@@ -1,4 +1,3 @@
-#include "app/Intro.h"
 #include "app/Liste.h"
 #include "columns/ColumnWidth.h"
 #include "columns/frmcol.h"
@@ -24,16 +23,6 @@ constexpr int designColumns = 13;
 
 const QStringList designCaptions = {"Numéro", "Titre", "Durée", "Nb CD", "col1", "col2", "col3",
                                     "col4",   "col5",  "col6",  "col7",  "col8", "col9"};
-
-// The splash closes itself from its timer. Shown before the application's event
-// loop runs, a splash window processes pending events while it is being shown,
-// so a 1 ms tick can close it before its modal loop starts, and that loop then
-// never ends. A longer tick keeps the start-up of these tests clear of it.
-std::unique_ptr<Liste> start(const TestCatalogue& catalogue)
-{
-    Intro::setIntervalForTests(50);
-    return catalogue.start();
-}
 
 QString settingsFields()
 {
@@ -180,7 +169,7 @@ private Q_SLOTS:
     void openingFillsTheRowsFromTheSettingsRow()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         // A flag that is not a number, written but not yet saved, is read back as the settings row holds it.
         liste->Adodc2().Recordset().setField(QStringLiteral("visible4"), QStringLiteral("x"));
@@ -217,7 +206,7 @@ private Q_SLOTS:
     void menuEntryOpensTheDialogModally()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         QString shownName;
         bool modal = false;
@@ -254,7 +243,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, blocked);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         const QStringList grid = gridColumns(liste->DataGrid1());
@@ -292,7 +281,7 @@ private Q_SLOTS:
     void inactiveColumnIsStoredWithZeroAndAddedHidden()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         {
@@ -325,7 +314,7 @@ private Q_SLOTS:
     void unchangedValiderRebuildsTheNineColumns()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         const QStringList stored = storedSettings(catalogue);
@@ -361,7 +350,7 @@ private Q_SLOTS:
     void removalSparesTheDesignDurationColumn()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         {
@@ -398,7 +387,7 @@ private Q_SLOTS:
     void twoRowsWithTheSameNameEachLoseTheirColumn()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         QCOMPARE(captionsFrom(grid, designColumns).count(QStringLiteral("Genre")), 2);
@@ -419,7 +408,7 @@ private Q_SLOTS:
     void widthBoxesKeepDigitsAndBackspaceOnly()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         frmcol dialog(*liste);
         dialog.show();
@@ -449,7 +438,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, pasted);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         const QStringList grid = gridColumns(liste->DataGrid1());
@@ -498,7 +487,7 @@ private Q_SLOTS:
         QFETCH(QString, sort);
         QFETCH(QStringList, order);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         liste->menuAction(entry)->trigger();
         frmcol dialog(*liste);
@@ -520,7 +509,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         const QStringList grid = gridColumns(liste->DataGrid1());
@@ -546,7 +535,7 @@ private Q_SLOTS:
     void enterPressesNoButtonButTheFocusedOne()
     {
         TestCatalogue catalogue(catalogueSql());
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         frmcol dialog(*liste);
@@ -570,7 +559,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql() +
                                 QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON \"Données\" "
                                                "BEGIN SELECT RAISE(ABORT, 'lecture seule'); END;"));
-        const auto liste = start(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         const QStringList stored = storedSettings(catalogue);
         frmcol dialog(*liste);
