@@ -1,8 +1,17 @@
+#include "app/Liste.h"
+#include "editing/Modif.h"
+#include "editing/Nouv.h"
+#include "search/Recherche.h"
 #include "search/SearchQuery.h"
+#include "services/MessageBox.h"
+#include "services/ProgramSettings.h"
 #include "store/DataControl.h"
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -19,6 +28,23 @@ void addValueRows()
     QTest::newRow("injection") << QStringLiteral("'; DROP TABLE Films; --");
     QTest::newRow("blancs") << QStringLiteral("  ");
     QTest::newRow("retours à la ligne") << QStringLiteral("ligne 1\nligne 2\tfin");
+}
+
+QStringList& loggedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    loggedMessages() << message;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -61,6 +87,68 @@ private Q_SLOTS:
         QVERIFY(std::any_of(results.begin(), results.end(), [&](const FoundFilm& film) { return film.number == key; }));
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 6);
         QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    void valuesTypedInTheFilmDialogsTravelLiterally_data() { addValueRows(); }
+    void valuesTypedInTheFilmDialogsTravelLiterally()
+    {
+        QFETCH(QString, value);
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        {
+            Nouv dialog(*liste);
+            dialog.PrepareExtraRows();
+            dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(value);
+            dialog.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(value);
+            dialog.Command2_Click();
+        }
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        const auto stored = catalogue.rows(QStringLiteral("SELECT Titre, col1 FROM Films WHERE Titre = ? AND col1 = ?"),
+                                           {value, value});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().at(0), value);
+
+        RecordSet& films = liste->Adodc1().Recordset();
+        for (int row = 0; row < films.RecordCount(); ++row) {
+            if (films.valueAt(row, films.fieldIndex(QStringLiteral("Titre"))) == value)
+                QVERIFY(films.setCurrentPosition(row));
+        }
+        Modif dialog(*liste);
+        dialog.PrepareExtraRows();
+        dialog.fillFromCurrentFilm();
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->text(), value);
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), value);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 6);
+    }
+
+    void searchPasswordNeverShowsAnywhere()
+    {
+        const QString password = QStringLiteral("m0t-de-passe}Sécret");
+        TestCatalogue catalogue;
+        ProgramSettings::setSearchPasswordSourceForTests([password] { return password; });
+        loggedMessages().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+        {
+            const auto liste = catalogue.start();
+            QVERIFY(liste);
+            Recherche search;
+            search.show();
+            search.findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(QStringLiteral("*e*"));
+            QVERIFY(search.isConnected());
+            QVERIFY(search.statusText().endsWith(QStringLiteral(" Films")));
+            QVERIFY(!search.statusText().contains(password));
+            liste->close();
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY(!loggedMessages().join(QLatin1Char('\n')).contains(password));
+        for (const MessageBox::Shown& shown : MessageBox::takeShown())
+            QVERIFY(!shown.text.contains(password) && !shown.title.contains(password));
+        const QByteArray secret = password.toUtf8();
+        QVERIFY(!fileBytes(catalogue.odbcIniPath()).contains(secret));
+        QVERIFY(!fileBytes(catalogue.databasePath()).contains(secret));
+        const QString settingsFile = QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex")).fileName();
+        QVERIFY(!fileBytes(settingsFile).contains(secret));
     }
 };
 

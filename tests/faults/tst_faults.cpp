@@ -1,5 +1,6 @@
 #include "app/Liste.h"
 #include "backup/CatalogueTransfer.h"
+#include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
 #include "store/CatalogueMaker.h"
@@ -8,6 +9,7 @@
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/TestCatalogue.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
@@ -183,6 +185,34 @@ private Q_SLOTS:
         dialog.Command2_Click();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Aliens'")).toInt(), 1);
+    }
+
+    void columnSettingsThatCannotBeStoredAreSaid_data() { addFaultRows(); }
+    void columnSettingsThatCannotBeStoredAreSaid()
+    {
+        QFETCH(Fault, fault);
+        FaultyCatalogue world(fault);
+        if (!world.disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(world.liste);
+        frmcol dialog(*world.liste);
+        dialog.show();
+        dialog.findChild<QComboBox*>(QStringLiteral("Nom1"))->setEditText(QStringLiteral("Réalisatrice"));
+        QVERIFY(world.inject());
+        dialog.Command2_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QCOMPARE(world.liste->DataGrid1().columnCaption(13), QStringLiteral("Réalisatrice"));
+        world.clear();
+        QVERIFY(world.intact());
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT nom1 FROM \"Données\"")).toString(), QStringLiteral("Col1"));
+        if (!world.recovers())
+            return;
+        // Not dropped: stored with the next save of the settings row.
+        QVERIFY(world.liste->storePendingSettings());
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT nom1 FROM \"Données\"")).toString(),
+                 QStringLiteral("Réalisatrice"));
     }
 
     void settingsThatCannotBeStoredAtExitAreSaid_data() { addFaultRows(); }
