@@ -5,9 +5,9 @@
 #include "services/QuitOnSignal.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 int main(int argc, char** argv)

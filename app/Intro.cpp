@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 int& interval()
 {
@@ -17,7 +18,8 @@ int& interval()
 
 } // namespace
 
-Intro::Intro(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_timer1(new QTimer(this))
+Intro::Intro(QWidget* parent)
+    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_timer1(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("PELIREX"));
     setFixedSize(Twips::toPixelsX(5700), Twips::toPixelsY(3690));

@@ -5,7 +5,8 @@
 class QTimer;
 
 // The splash window shown for one second while the program starts.
-class Intro : public QDialog {
+class Intro : public QDialog
+{
     Q_OBJECT
 
 public:

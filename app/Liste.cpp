@@ -18,7 +18,8 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 
-namespace {
+namespace
+{
 
 constexpr int designColumnCount = 13;
 
@@ -64,7 +65,8 @@ bool Liste::Form_Load()
         MessageBox::show(this, ODBC::registrationFailureText());
     if (runStartupSteps())
         return true;
-    MessageBox::show(this, QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme"),
+    MessageBox::show(this,
+                     QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme"),
                      QStringLiteral("Premier lancement de Pelirex"), MessageBox::Icon::Question);
     return false;
 }
@@ -190,8 +192,9 @@ void Liste::Command3_Click()
                          QStringLiteral("Impossible d'effacer le dernier film"), MessageBox::Icon::Critical);
         return;
     }
-    if (MessageBox::show(this, QStringLiteral("Confirmez vous l'effacement ?"), QStringLiteral("Effacement..."),
-                         MessageBox::Icon::None, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
+    if (MessageBox::show(this, QStringLiteral("Confirmez vous l'effacement ?"),
+                         QStringLiteral("Effacement..."), MessageBox::Icon::None,
+                         MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     RecordSet& films = m_adodc1.Recordset();
     if (!films.Delete()) {
@@ -255,9 +258,9 @@ void Liste::closeEvent(QCloseEvent* event)
 {
     QString error;
     if (!storePendingSettings(&error)) {
-        MessageBox::show(this,
-                         QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
-                         MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(
+            this, QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
+            MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     event->accept();
 }

@@ -15,7 +15,8 @@ class QPushButton;
 
 // The main window: the film grid with its count, seven commands with their
 // icons, four menus and a status line that explains each command.
-class Liste : public QMainWindow, public MainListAccess {
+class Liste : public QMainWindow, public MainListAccess
+{
     Q_OBJECT
 
 public:

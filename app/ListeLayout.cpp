@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
-namespace {
+namespace
+{
 
 // Outer frame of the window in twips, as the layout rules count it: borders
 // left and right, title bar, menu bar and borders top and bottom.
@@ -51,8 +52,8 @@ const CommandDesign commands[] = {
     {"Command5", "&Imprimer", 3120, "Picture1", 3660, "imprimer", " Prévisualise et imprime la liste",
      &Liste::Command5_Click},
     {"Command7", "&Trier", 3840, "Picture7", 4395, "trier", nullptr, &Liste::Command7_Click},
-    {"Command2", "&Quitter", 4560, "Picture6", 5115, "quitter", " Quitte le programme (enregistrement automatique)",
-     &Liste::Command2_Click},
+    {"Command2", "&Quitter", 4560, "Picture6", 5115, "quitter",
+     " Quitte le programme (enregistrement automatique)", &Liste::Command2_Click},
 };
 
 QFont arialBold12()
@@ -98,8 +99,8 @@ void Liste::buildControls()
         const char* caption;
         double width;
         bool visible;
-    } designColumns[] = {{"Numéro", 915, false}, {"Titre", 4995, true}, {"Durée", 1200, true},
-                         {"Nb CD", 915, true}};
+    } designColumns[] = {
+        {"Numéro", 915, false}, {"Titre", 4995, true}, {"Durée", 1200, true}, {"Nb CD", 915, true}};
     for (const auto& design : designColumns) {
         const int column = m_dataGrid1->addColumn(m_dataGrid1->columnCount());
         m_dataGrid1->setColumnCaption(column, QString::fromUtf8(design.caption));
@@ -148,7 +149,8 @@ void Liste::buildCommands()
 {
     const QSize iconSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
     for (const CommandDesign& design : commands) {
-        auto* button = new QPushButton(QStringLiteral("          ") + QString::fromUtf8(design.caption), m_frame1);
+        auto* button =
+            new QPushButton(QStringLiteral("          ") + QString::fromUtf8(design.caption), m_frame1);
         button->setObjectName(QLatin1String(design.button));
         button->setGeometry(Twips::rect(240, design.top, 1695, 615));
         button->setMouseTracking(true);
@@ -158,7 +160,8 @@ void Liste::buildCommands()
         auto* picture = new PictureBox(m_client);
         picture->setObjectName(QLatin1String(design.picture));
         picture->setSvg(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(design.icon)), iconSize);
-        picture->setGeometry(QRect(QPoint(Twips::toPixelsX(8880), Twips::toPixelsY(design.pictureTop)), iconSize));
+        picture->setGeometry(
+            QRect(QPoint(Twips::toPixelsX(8880), Twips::toPixelsY(design.pictureTop)), iconSize));
         picture->raise();
         connect(picture, &PictureBox::clicked, this, design.handler);
         m_pictures.append(picture);
@@ -192,9 +195,11 @@ void Liste::buildMenus()
     QMenu* fichier = menuBar()->addMenu(QStringLiteral("&Fichier"));
     addAction(fichier, "print", QStringLiteral("Im&primer la liste"), &Liste::Command5_Click,
               QKeySequence(Qt::CTRL | Qt::Key_P));
-    addAction(fichier, "mnucopie", QStringLiteral("Créer une copie / restaurer la liste"), &Liste::mnucopie_Click);
+    addAction(fichier, "mnucopie", QStringLiteral("Créer une copie / restaurer la liste"),
+              &Liste::mnucopie_Click);
     fichier->addSeparator();
-    addAction(fichier, "exit", QStringLiteral("&Quitter"), &Liste::Command2_Click, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(fichier, "exit", QStringLiteral("&Quitter"), &Liste::Command2_Click,
+              QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edition = menuBar()->addMenu(QStringLiteral("&Edition"));
     addAction(edition, "ajout", QStringLiteral("Ajouter un film"), &Liste::Command1_Click);
@@ -228,7 +233,8 @@ QSizeF Liste::outerSizeTwips() const
 void Liste::setOuterSizeTwips(double width, double height)
 {
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    resize(Twips::toPixelsX(width - frameWidthTwips), Twips::toPixelsY(height - frameHeightTwips) + menuHeight);
+    resize(Twips::toPixelsX(width - frameWidthTwips),
+           Twips::toPixelsY(height - frameHeightTwips) + menuHeight);
     // Offscreen and before the first show, no resize event arrives: lay out now.
     m_client->resize(Twips::toPixelsX(width - frameWidthTwips), Twips::toPixelsY(height - frameHeightTwips));
     Form_Resize();
@@ -247,7 +253,8 @@ void Liste::Form_Resize()
     m_laying = true;
     QSizeF outer = outerSizeTwips();
     if (outer.width() < minimumOuterWidth || outer.height() < minimumOuterHeight) {
-        setOuterSizeTwips(std::max(outer.width(), minimumOuterWidth), std::max(outer.height(), minimumOuterHeight));
+        setOuterSizeTwips(std::max(outer.width(), minimumOuterWidth),
+                          std::max(outer.height(), minimumOuterHeight));
         outer = outerSizeTwips();
     }
     const double w = outer.width();
@@ -263,7 +270,8 @@ void Liste::Form_Resize()
     m_frame2->resize(Twips::toPixelsX(w - 600), m_frame2->height());
     m_label2->resize(Twips::toPixelsX(w - 600), m_label2->height());
     setMinimumSize(Twips::toPixelsX(minimumOuterWidth - frameWidthTwips),
-                   Twips::toPixelsY(minimumOuterHeight - frameHeightTwips) + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
+                   Twips::toPixelsY(minimumOuterHeight - frameHeightTwips) +
+                       (menuWidget() ? menuWidget()->sizeHint().height() : 0));
     m_laying = false;
 }
 

@@ -16,7 +16,8 @@ struct ExtraColumnSetting {
 using ExtraColumns = std::array<ExtraColumnSetting, 9>; // index 0 is extra column 1
 
 // What the main window offers the dialogs that work on its record sets.
-class MainListAccess {
+class MainListAccess
+{
 public:
     virtual ~MainListAccess() = default;
 

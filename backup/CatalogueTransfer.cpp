@@ -34,7 +34,8 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
     {
         // No other program may be in the middle of writing to the file that is
         // replaced: its journal would be played back into the restored list.
-        const CatalogueFileLock exclusive(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Exclusive);
+        const CatalogueFileLock exclusive(liste.Adodc1().connectionText(),
+                                          CatalogueFileLock::Mode::Exclusive);
         error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
         if (error == Save::NoError)
             error = restored.commit();

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+namespace
+{
 
 std::string columnText(sqlite3_stmt* statement, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string();
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string();
 }
 
 void bindText(sqlite3_stmt* statement, int index, const QString& text)
@@ -75,7 +77,8 @@ void BareCatalogue::sortBy(bool titlesFirst)
         const int first = titlesFirst ? a.titleKey.compare(b.titleKey) : a.durationKey.compare(b.durationKey);
         if (first != 0)
             return first < 0;
-        const int second = titlesFirst ? a.durationKey.compare(b.durationKey) : a.titleKey.compare(b.titleKey);
+        const int second =
+            titlesFirst ? a.durationKey.compare(b.durationKey) : a.titleKey.compare(b.titleKey);
         return second != 0 ? second < 0 : a.key < b.key;
     });
 }
@@ -93,8 +96,8 @@ void BareCatalogue::sortByDurations()
 void BareCatalogue::insertFilm(const QString& titre, const QString& duree, const QString& nombre)
 {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(m_db, "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES (?, ?, ?)", -1, &statement,
-                       nullptr);
+    sqlite3_prepare_v2(m_db, "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES (?, ?, ?)", -1,
+                       &statement, nullptr);
     bindText(statement, 1, titre);
     bindText(statement, 2, duree);
     bindText(statement, 3, nombre);

@@ -11,7 +11,8 @@ class FrenchCollation;
 
 // The same work as the program, done with the bare SQLite C API on the same
 // file: the yardstick of the benchmark.
-class BareCatalogue {
+class BareCatalogue
+{
 public:
     explicit BareCatalogue(const QString& path);
     ~BareCatalogue();

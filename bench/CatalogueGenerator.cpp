@@ -5,16 +5,17 @@
 #include <QStringList>
 #include <array>
 
-namespace {
+namespace
+{
 
-const std::array<const char*, 12> openings = {"Le", "La", "Les", "L'", "Un", "Une", "Au-delà du", "Sous le",
-                                              "Été", "École du", "Île de la", "Œil du"};
-const std::array<const char*, 16> nouns = {"ombre",    "secret",  "voyage", "mystère", "été",    "silence",
-                                           "chemin",   "étoile",  "rivière", "hiver",  "écume",  "ÉTÉ",
-                                           "dernier jour", "cinéma", "royaume", "printemps"};
-const std::array<const char*, 10> endings = {"perdu", "d'automne", "de Paris", "éternel", "sauvage",
-                                             "à Paris", "sans fin", "de minuit", "oublié", ""};
-const std::array<const char*, 6> directors = {"Jean Renoir", "Agnès Varda", "François Truffaut",
+const std::array<const char*, 12> openings = {
+    "Le", "La", "Les", "L'", "Un", "Une", "Au-delà du", "Sous le", "Été", "École du", "Île de la", "Œil du"};
+const std::array<const char*, 16> nouns = {
+    "ombre",   "secret", "voyage", "mystère", "été",          "silence", "chemin",  "étoile",
+    "rivière", "hiver",  "écume",  "ÉTÉ",     "dernier jour", "cinéma",  "royaume", "printemps"};
+const std::array<const char*, 10> endings = {"perdu",   "d'automne", "de Paris",  "éternel", "sauvage",
+                                             "à Paris", "sans fin",  "de minuit", "oublié",  ""};
+const std::array<const char*, 6> directors = {"Jean Renoir",  "Agnès Varda", "François Truffaut",
                                               "Claire Denis", "Éric Rohmer", "Jacques Demy"};
 const std::array<const char*, 5> genres = {"Comédie", "Drame", "Policier", "Documentaire", "Aventure"};
 
@@ -40,7 +41,10 @@ GeneratedFilm generatedFilm(int index)
 {
     const quint32 seed = mix(static_cast<quint32>(index) + 1);
     GeneratedFilm film;
-    QString title = pick(openings, seed) + (QString::fromUtf8(openings[seed % openings.size()]).endsWith(QLatin1Char('\'')) ? QString() : QStringLiteral(" ")) +
+    QString title = pick(openings, seed) +
+                    (QString::fromUtf8(openings[seed % openings.size()]).endsWith(QLatin1Char('\''))
+                         ? QString()
+                         : QStringLiteral(" ")) +
                     pick(nouns, seed >> 4);
     const QString ending = pick(endings, seed >> 8);
     if (!ending.isEmpty())

@@ -27,7 +27,8 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+namespace
+{
 
 QTextStream& out()
 {
@@ -111,53 +112,72 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     }
 
     std::unique_ptr<Liste> liste;
-    const double startProgram = median(repetitions, [&] { liste.reset(); }, [&] { liste = startListe(); });
+    const double startProgram = median(
+        repetitions, [&] { liste.reset(); }, [&] { liste = startListe(); });
     BareCatalogue bare(database);
-    const double startBare = median(repetitions, [] {}, [&] { bare.load(); });
+    const double startBare = median(
+        repetitions, [] {}, [&] { bare.load(); });
     printRow(size, QStringLiteral("démarrage jusqu'à la liste"), startProgram, startBare);
 
     bool byDurations = true;
-    const double sortProgram = median(repetitions, [] {}, [&] {
-        liste->Command7_Click();
-        settle();
-    });
-    const double sortBare = median(repetitions, [] {}, [&] {
-        byDurations ? bare.sortByDurations() : bare.sortByTitles();
-        byDurations = !byDurations;
-    });
+    const double sortProgram = median(
+        repetitions, [] {},
+        [&] {
+            liste->Command7_Click();
+            settle();
+        });
+    const double sortBare = median(
+        repetitions, [] {},
+        [&] {
+            byDurations ? bare.sortByDurations() : bare.sortByTitles();
+            byDurations = !byDurations;
+        });
     printRow(size, QStringLiteral("tri (bascule)"), sortProgram, sortBare);
 
     int added = 0;
-    const double addProgram = median(repetitions, [] {}, [&] {
-        addFilmAsNewFilmDialog(*liste, QStringLiteral("Nouveau film %1").arg(++added), QStringLiteral("1H45"));
-        settle();
-    });
-    const double addBare = median(repetitions, [] {}, [&] {
-        bare.insertFilm(QStringLiteral("Film témoin %1").arg(++added), QStringLiteral("1H45"), QStringLiteral("1"));
-        bare.load();
-    });
+    const double addProgram = median(
+        repetitions, [] {},
+        [&] {
+            addFilmAsNewFilmDialog(*liste, QStringLiteral("Nouveau film %1").arg(++added),
+                                   QStringLiteral("1H45"));
+            settle();
+        });
+    const double addBare = median(
+        repetitions, [] {},
+        [&] {
+            bare.insertFilm(QStringLiteral("Film témoin %1").arg(++added), QStringLiteral("1H45"),
+                            QStringLiteral("1"));
+            bare.load();
+        });
     printRow(size, QStringLiteral("ajout d'un film"), addProgram, addBare);
 
-    const double modifyProgram = median(repetitions, [&] { liste->DataGrid1().view()->selectRow(size / 2); }, [&] {
-        modifyFilmAsModifyDialog(*liste, QStringLiteral("Titre modifié %1").arg(++added));
-        settle();
-    });
-    const double modifyBare = median(repetitions, [] {}, [&] {
-        bare.updateFilm(bare.keyAt(bare.rowCount() / 2), QStringLiteral("Titre témoin %1").arg(++added));
-        bare.load();
-    });
+    const double modifyProgram = median(
+        repetitions, [&] { liste->DataGrid1().view()->selectRow(size / 2); },
+        [&] {
+            modifyFilmAsModifyDialog(*liste, QStringLiteral("Titre modifié %1").arg(++added));
+            settle();
+        });
+    const double modifyBare = median(
+        repetitions, [] {},
+        [&] {
+            bare.updateFilm(bare.keyAt(bare.rowCount() / 2), QStringLiteral("Titre témoin %1").arg(++added));
+            bare.load();
+        });
     printRow(size, QStringLiteral("modification d'un film"), modifyProgram, modifyBare);
 
-    const double deleteProgram = median(repetitions, [&] {
-        liste->DataGrid1().view()->selectRow(size / 3);
-        MessageBox::queueAnswer(MessageBox::Answer::Yes);
-    }, [&] {
-        liste->Command3_Click();
-        settle();
-    });
+    const double deleteProgram = median(
+        repetitions,
+        [&] {
+            liste->DataGrid1().view()->selectRow(size / 3);
+            MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        },
+        [&] {
+            liste->Command3_Click();
+            settle();
+        });
     int deleted = 0;
-    const double deleteBare =
-        median(repetitions, [] {}, [&] { bare.deleteFilm(bare.keyAt(bare.rowCount() / 3 + deleted++)); });
+    const double deleteBare = median(
+        repetitions, [] {}, [&] { bare.deleteFilm(bare.keyAt(bare.rowCount() / 3 + deleted++)); });
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
 
@@ -165,27 +185,34 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     search.show();
     auto* searchText = search.findChild<QLineEdit*>(QStringLiteral("txtSearch"));
     for (const QString& text : {QStringLiteral("a"), QStringLiteral("*été*")}) {
-        const double searchProgram = median(repetitions, [&] { searchText->clear(); }, [&] {
-            searchText->setText(text);
-            settle();
-        });
-        const double searchBare =
-            median(repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(text), true); });
+        const double searchProgram = median(
+            repetitions, [&] { searchText->clear(); },
+            [&] {
+                searchText->setText(text);
+                settle();
+            });
+        const double searchBare = median(
+            repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(text), true); });
         printRow(size, QStringLiteral("recherche « %1 » (%2)").arg(text, search.statusText()), searchProgram,
                  searchBare);
     }
 
     int pageCount = 0;
-    const double layoutProgram = median(repetitions, [] {}, [&] {
-        DataE data;
-        data.open();
-        const DataR report(data.takeFilms());
-        pageCount = report.pages(DataR::printableHeight(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {})))
-                        .count();
-    });
-    const double layoutBare = median(repetitions, [] {}, [&] { bare.readForReport(); });
-    printRow(size, QStringLiteral("mise en page de la liste imprimée (%1 pages)").arg(pageCount), layoutProgram,
-             layoutBare);
+    const double layoutProgram = median(
+        repetitions, [] {},
+        [&] {
+            DataE data;
+            data.open();
+            const DataR report(data.takeFilms());
+            pageCount = report
+                            .pages(DataR::printableHeight(
+                                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {})))
+                            .count();
+        });
+    const double layoutBare = median(
+        repetitions, [] {}, [&] { bare.readForReport(); });
+    printRow(size, QStringLiteral("mise en page de la liste imprimée (%1 pages)").arg(pageCount),
+             layoutProgram, layoutBare);
 
     if (size == 100000 || qEnvironmentVariableIsSet("PELIREX_BENCH_MEMORY")) {
         liste.reset();

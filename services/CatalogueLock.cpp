@@ -5,7 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 // The lock lives in the user's runtime folder, named after the catalogue's
 // full path, so that it works even beside a catalogue on a read-only medium.

@@ -5,7 +5,8 @@
 
 // Keeps a second Pelirex away from a catalogue that one is already using: two
 // programs each holding the whole list in memory would overwrite each other.
-class CatalogueLock {
+class CatalogueLock
+{
 public:
     explicit CatalogueLock(const QString& databasePath);
 

@@ -9,7 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-class DataGrid::Model : public QAbstractTableModel {
+class DataGrid::Model : public QAbstractTableModel
+{
 public:
     explicit Model(DataGrid& grid) : QAbstractTableModel(&grid), m_grid(grid) {}
 
@@ -119,7 +120,8 @@ void DataGrid::setRecordSet(RecordSet* recordSet)
     m_recordSet = recordSet;
     if (recordSet) {
         m_model->connectRecordSet(*recordSet);
-        connect(recordSet, &RecordSet::currentChanged, m_model, [this](int position) { followCurrentRow(position); });
+        connect(recordSet, &RecordSet::currentChanged, m_model,
+                [this](int position) { followCurrentRow(position); });
     }
 }
 
@@ -144,7 +146,8 @@ int DataGrid::addColumn(int position)
     m_model->beginInsertColumn(position);
     m_columns.insert(m_columns.begin() + position, Column{});
     m_model->endInsertColumn();
-    m_columns[static_cast<size_t>(position)].widthTwips = Twips::fromPixelsX(m_view->horizontalHeader()->sectionSize(position));
+    m_columns[static_cast<size_t>(position)].widthTwips =
+        Twips::fromPixelsX(m_view->horizontalHeader()->sectionSize(position));
     return position;
 }
 
@@ -221,13 +224,15 @@ bool DataGrid::setColumnDataField(int column, const QString& fieldName)
 
 QString DataGrid::columnDataField(int column) const
 {
-    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].dataField : QString();
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<size_t>(column)].dataField
+                                                 : QString();
 }
 
 void DataGrid::rebindColumns()
 {
     for (auto& column : m_columns)
-        column.fieldIndex = m_recordSet && !column.dataField.isEmpty() ? m_recordSet->fieldIndex(column.dataField) : -1;
+        column.fieldIndex =
+            m_recordSet && !column.dataField.isEmpty() ? m_recordSet->fieldIndex(column.dataField) : -1;
 }
 
 void DataGrid::setWidthTwips(double twips)
@@ -276,7 +281,8 @@ void DataGrid::followCurrentRow(int position)
 {
     m_following = true;
     const QModelIndex index = m_model->index(position, 0);
-    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
     m_following = false;
 }
 

@@ -12,7 +12,8 @@ class RecordSet;
 // The film grid: a caption above a table bound to a record set. Its columns are
 // the program's own list (caption, bound field, width in twips, visibility);
 // the rows follow the record set's order and its current row.
-class DataGrid : public QFrame {
+class DataGrid : public QFrame
+{
     Q_OBJECT
 
 public:

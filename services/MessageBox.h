@@ -7,7 +7,8 @@ class QWidget;
 
 // The one way the program shows a message box. Tests switch it to recording:
 // nothing is shown, each box is kept for reading, and queued answers reply.
-class MessageBox {
+class MessageBox
+{
 public:
     enum class Icon { None, Question, Information, Critical };
     enum class Buttons { Ok, YesNo };

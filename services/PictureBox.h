@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // A borderless picture that acts as a button when clicked.
-class PictureBox : public QLabel {
+class PictureBox : public QLabel
+{
     Q_OBJECT
 
 public:

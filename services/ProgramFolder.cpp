@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace ProgramFolder {
+namespace ProgramFolder
+{
 
-namespace {
+namespace
+{
 
 QString& overridePath()
 {

@@ -3,7 +3,8 @@
 #include <QString>
 
 // The folder the program runs from, where its catalogue lives.
-namespace ProgramFolder {
+namespace ProgramFolder
+{
 
 QString path();
 // Tests give every case a folder of its own.

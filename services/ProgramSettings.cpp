@@ -4,9 +4,11 @@
 #include <QSettings>
 #include <qt6keychain/keychain.h>
 
-namespace ProgramSettings {
+namespace ProgramSettings
+{
 
-namespace {
+namespace
+{
 
 std::function<QString()>& passwordSource()
 {
@@ -48,13 +50,16 @@ void setSearchPasswordSourceForTests(std::function<QString()> source)
 
 QString contactAddress()
 {
-    return settings().value(QStringLiteral("ContactAddress"), QStringLiteral("contact@pelirex.fr")).toString();
+    return settings()
+        .value(QStringLiteral("ContactAddress"), QStringLiteral("contact@pelirex.fr"))
+        .toString();
 }
 
 QString authorCredit()
 {
     return settings()
-        .value(QStringLiteral("AuthorCredit"), QStringLiteral("L'équipe Pelirex    16/02/2002 https://pelirex.fr"))
+        .value(QStringLiteral("AuthorCredit"),
+               QStringLiteral("L'équipe Pelirex    16/02/2002 https://pelirex.fr"))
         .toString();
 }
 

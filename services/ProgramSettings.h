@@ -4,7 +4,8 @@
 #include <functional>
 
 // Settings of the program that are not part of the catalogue.
-namespace ProgramSettings {
+namespace ProgramSettings
+{
 
 // Password of the search connection, read from the desktop keyring; empty when
 // there is none. Never logged, shown or written anywhere in the clear.

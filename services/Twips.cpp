@@ -5,9 +5,11 @@
 
 #include <cmath>
 
-namespace Twips {
+namespace Twips
+{
 
-namespace {
+namespace
+{
 
 constexpr double twipsPerInch = 1440.0;
 

@@ -4,7 +4,8 @@
 
 // Positions and sizes are designed in twips (1440 per inch) and shown through
 // the screen's logical resolution.
-namespace Twips {
+namespace Twips
+{
 
 int toPixelsX(double twips);
 int toPixelsY(double twips);

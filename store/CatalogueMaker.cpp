@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 bool run(sqlite3* db, const QString& sql, QString* error)
 {
@@ -34,8 +35,8 @@ bool createCatalogue(const QString& path, const QString& extraSql, QString* erro
         return false;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     bool ok = rc == SQLITE_OK && registerPelirexFunctions(db) == SQLITE_OK;
     if (!ok && error)
         *error = QString::fromUtf8(sqlite3_errmsg(db));

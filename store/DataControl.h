@@ -9,7 +9,8 @@
 // Owns a connection named by its connection text and the record set of one
 // table read through it. The record set object lives as long as the control,
 // so that whatever is bound to it stays bound across refreshes.
-class DataControl : public QObject {
+class DataControl : public QObject
+{
     Q_OBJECT
 
 public:

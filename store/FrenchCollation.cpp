@@ -3,7 +3,8 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
-namespace {
+namespace
+{
 
 const UChar* uchars(QStringView text)
 {
@@ -56,12 +57,13 @@ QByteArray FrenchCollation::sortKey(QStringView text) const
     if (!m_collator)
         return text.toUtf8();
     QByteArray key(static_cast<qsizetype>(text.size()) * 2 + 16, Qt::Uninitialized);
-    int32_t needed = ucol_getSortKey(m_collator, uchars(text), length(text),
-                                     reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    int32_t needed =
+        ucol_getSortKey(m_collator, uchars(text), length(text), reinterpret_cast<uint8_t*>(key.data()),
+                        static_cast<int32_t>(key.size()));
     if (needed > key.size()) {
         key.resize(needed);
-        needed = ucol_getSortKey(m_collator, uchars(text), length(text), reinterpret_cast<uint8_t*>(key.data()),
-                                 static_cast<int32_t>(key.size()));
+        needed = ucol_getSortKey(m_collator, uchars(text), length(text),
+                                 reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     }
     key.resize(needed > 0 ? needed - 1 : 0); // drop the terminating zero
     return key;

@@ -9,7 +9,8 @@ struct UCollator;
 
 // Titles compare as a French reader expects: case and accents are ignored
 // ("eclipse", "École", "Ecran", "Été", "Zorro").
-class FrenchCollation {
+class FrenchCollation
+{
 public:
     FrenchCollation();
     ~FrenchCollation();

@@ -5,16 +5,19 @@
 #include <array>
 #include <utility>
 
-namespace ODBC {
+namespace ODBC
+{
 
-namespace {
+namespace
+{
 
 QString installerError()
 {
     std::array<char, 512> message{};
     DWORD code = 0;
     WORD length = 0;
-    if (SQLInstallerError(1, &code, message.data(), static_cast<WORD>(message.size()), &length) == SQL_NO_DATA)
+    if (SQLInstallerError(1, &code, message.data(), static_cast<WORD>(message.size()), &length) ==
+        SQL_NO_DATA)
         return {};
     return QString::fromLocal8Bit(message.data());
 }
@@ -49,12 +52,9 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, const 
     // Busy timeout in milliseconds; FULL synchronisation so that a film reported
     // saved survives a crash; never create an empty file in place of a missing one.
     const std::pair<const char*, QString> attributes[] = {
-        {"Database", databasePath},
-        {"NoCreat", QStringLiteral("1")},
-        {"Timeout", QStringLiteral("3000")},
-        {"SyncPragma", QStringLiteral("FULL")},
-        {"StepAPI", QStringLiteral("1")},
-        {"LoadExt", extensionPath},
+        {"Database", databasePath},          {"NoCreat", QStringLiteral("1")},
+        {"Timeout", QStringLiteral("3000")}, {"SyncPragma", QStringLiteral("FULL")},
+        {"StepAPI", QStringLiteral("1")},    {"LoadExt", extensionPath},
     };
     SQLSetConfigMode(ODBC_USER_DSN);
     bool written = SQLWriteDSNToIni(dsn.constData(), driverName);

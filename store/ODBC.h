@@ -4,7 +4,8 @@
 
 // Registration of the user data source through which every connection of the
 // program reaches the catalogue file.
-namespace ODBC {
+namespace ODBC
+{
 
 inline constexpr auto driverName = "SQLite3";
 

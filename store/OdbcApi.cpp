@@ -6,9 +6,11 @@
 #include <array>
 #include <mutex>
 
-namespace odbc {
+namespace odbc
+{
 
-class Environment {
+class Environment
+{
 public:
     Environment()
     {
@@ -37,7 +39,8 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
 };
 
-namespace {
+namespace
+{
 
 bool succeeded(SQLRETURN rc)
 {
@@ -222,8 +225,8 @@ bool Statement::value(int column, QByteArray& out, bool& isNull)
     std::array<char, 512> chunk{};
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, chunk.data(),
-                                        static_cast<SQLLEN>(chunk.size()), &indicator);
+        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR,
+                                        chunk.data(), static_cast<SQLLEN>(chunk.size()), &indicator);
         if (rc == SQL_NO_DATA)
             return true;
         if (!succeeded(rc))

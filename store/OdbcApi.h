@@ -10,11 +10,13 @@
 // A thin RAII layer over the ODBC C API. Text travels as UTF-8 (SQL_C_CHAR);
 // values always go in as bound parameters. Nothing here shows a window: every
 // call says whether it worked and keeps the driver's diagnostic for the caller.
-namespace odbc {
+namespace odbc
+{
 
 class Environment;
 
-class Connection {
+class Connection
+{
 public:
     Connection();
     ~Connection();
@@ -34,7 +36,8 @@ private:
     void* m_dbc = nullptr;
 };
 
-class Statement {
+class Statement
+{
 public:
     explicit Statement(Connection& connection);
     ~Statement();

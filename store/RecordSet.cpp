@@ -6,7 +6,8 @@
 #include <array>
 #include <numeric>
 
-namespace {
+namespace
+{
 
 const QString& nullText()
 {
@@ -108,7 +109,8 @@ bool RecordSet::setField(const QString& name, const QString& value, QString* err
 {
     const int index = fieldIndex(name);
     if (index < 0 || !hasCurrentRow()) {
-        setError(error, index < 0 ? tr("Le champ « %1 » n'existe pas.").arg(name) : tr("Aucune ligne n'est sélectionnée."));
+        setError(error, index < 0 ? tr("Le champ « %1 » n'existe pas.").arg(name)
+                                  : tr("Aucune ligne n'est sélectionnée."));
         return false;
     }
     const int row = physicalRow(m_current);
@@ -174,10 +176,10 @@ bool RecordSet::insertPending(QString* error)
         marks << QStringLiteral("?");
         values << cell(m_pendingRow, field);
     }
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable())
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quotedTable(), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable())
+                                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                .arg(quotedTable(), columns.join(QLatin1Char(',')),
+                                                     marks.join(QLatin1Char(',')));
     if (m_connection->execute(sql, values, error) != 1)
         return false;
     odbc::Statement lastKey(*m_connection);
@@ -319,7 +321,8 @@ void RecordSet::forgetSortKey(int physicalRow, int field)
         keys[static_cast<size_t>(physicalRow)] = QByteArray();
 }
 
-namespace {
+namespace
+{
 
 // The first eight bytes of a collation key as one number (zero-padded), so
 // that most comparisons never touch the keys themselves.
@@ -472,8 +475,8 @@ bool RecordSet::reload(QString* error)
     const auto expectedRows = static_cast<size_t>(counter.value(0).toLongLong());
     counter.release();
     odbc::Statement statement(*m_connection);
-    const QString sql =
-        QStringLiteral("SELECT rowid AS %1, * FROM %2 ORDER BY rowid").arg(QLatin1String(keyColumn), quotedTable());
+    const QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2 ORDER BY rowid")
+                            .arg(QLatin1String(keyColumn), quotedTable());
     if (!statement.execute(sql, {}, error))
         return false;
     Q_EMIT aboutToReset();

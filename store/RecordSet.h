@@ -16,7 +16,8 @@ class FrenchCollation;
 // matched without regard to case. A written value is seen at once by every
 // later read; it reaches the table with the next Update(), and a pending change
 // is only dropped by an explicit CancelUpdate().
-class RecordSet : public QObject {
+class RecordSet : public QObject
+{
     Q_OBJECT
 
 public:
@@ -95,11 +96,11 @@ private:
     QString m_table;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldByLowerName;
-    std::vector<QString> m_cells;  // row-major, fieldCount() per physical row
-    std::vector<qint64> m_keys;    // rowid of each physical row, 0 for a row not yet stored
-    std::vector<int> m_order;      // physical rows in sort order
+    std::vector<QString> m_cells; // row-major, fieldCount() per physical row
+    std::vector<qint64> m_keys;   // rowid of each physical row, 0 for a row not yet stored
+    std::vector<int> m_order;     // physical rows in sort order
     int m_current = -1;
-    int m_pendingRow = -1;         // physical row with unsaved writes
+    int m_pendingRow = -1; // physical row with unsaved writes
     bool m_pendingIsNew = false;
     std::map<int, QString> m_original; // field -> value before the pending writes
     QString m_sortText;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int compareFrench(void* collation, int aLength, const void* a, int bLength, const void* b)
 {
@@ -39,8 +40,8 @@ std::string upperUtf8(const char* text, int length)
     std::vector<UChar> wide(static_cast<size_t>(wideLength) + 1);
     u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, text, length, &status);
     std::vector<UChar> upper(wide.size() * 3);
-    const int32_t upperLength = u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), wide.data(),
-                                             wideLength, "", &status);
+    const int32_t upperLength =
+        u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), wide.data(), wideLength, "", &status);
     int32_t utf8Length = 0;
     std::string result(static_cast<size_t>(upperLength) * 4 + 1, '\0');
     u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &utf8Length, upper.data(), upperLength,

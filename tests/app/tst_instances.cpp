@@ -5,7 +5,8 @@
 
 #include <csignal>
 
-namespace {
+namespace
+{
 
 bool waitForLine(QProcess& process, const QByteArray& line)
 {
@@ -20,7 +21,8 @@ bool waitForLine(QProcess& process, const QByteArray& line)
 
 } // namespace
 
-class TestInstances : public QObject {
+class TestInstances : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -39,14 +41,16 @@ private Q_SLOTS:
         QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitCode(), 3);
         const QString said = QString::fromUtf8(second.readAllStandardOutput());
-        QVERIFY2(said.startsWith(QStringLiteral("message=Pelirex|Pelirex est déjà ouvert sur cette liste de films.")),
+        QVERIFY2(said.startsWith(
+                     QStringLiteral("message=Pelirex|Pelirex est déjà ouvert sur cette liste de films.")),
                  qPrintable(said));
 
         // Asked to stop as a session logout does, the first stores its pending sort.
         ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(60000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(), QStringLiteral("D"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(),
+                 QStringLiteral("D"));
         QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 

@@ -12,7 +12,8 @@
 #include <QTableView>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 QStringList column(DataGrid& grid, int column)
 {
@@ -29,13 +30,15 @@ void moveOver(QWidget* widget)
     QApplication::sendEvent(widget, &move);
 }
 
-const QString fourFilms = TestCatalogue::settingsSql() +
-                          TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
-                                                   QStringLiteral("alien|0H59|1"), QStringLiteral("Brazil|1H57|1")});
+const QString fourFilms =
+    TestCatalogue::settingsSql() +
+    TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
+                             QStringLiteral("alien|0H59|1"), QStringLiteral("Brazil|1H57|1")});
 
 } // namespace
 
-class TestListe : public QObject {
+class TestListe : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -94,8 +97,9 @@ private Q_SLOTS:
 
     void deletionAsksThenRefusesTheLastFilm()
     {
-        TestCatalogue catalogue(TestCatalogue::settingsSql() +
-                                TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() +
+            TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
         const auto liste = catalogue.start();
         QVERIFY(liste);
         liste->DataGrid1().view()->selectRow(0);
@@ -113,7 +117,8 @@ private Q_SLOTS:
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->picture(QStringLiteral("Picture4"))->clicked();
         MessageBox::takeShown();
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Brazil"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(),
+                 QStringLiteral("Brazil"));
         QCOMPARE(liste->filmCountText(), QStringLiteral("1"));
         QCOMPARE(column(liste->DataGrid1(), 1), QStringList{QStringLiteral("Brazil")});
 
@@ -152,9 +157,12 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("outer");
         QTest::addColumn<QSizeF>("grid");
         QTest::addColumn<double>("frame2Width");
-        QTest::newRow("trop petite") << QSizeF(4000, 6000) << QSizeF(5000, 7430) << QSizeF(2120, 5165) << 4400.0;
-        QTest::newRow("dessin") << QSizeF(11055, 7440) << QSizeF(11055, 7440) << QSizeF(8175, 5175) << 10455.0;
-        QTest::newRow("grande") << QSizeF(15000, 9000) << QSizeF(15000, 9000) << QSizeF(12120, 6735) << 14400.0;
+        QTest::newRow("trop petite") << QSizeF(4000, 6000) << QSizeF(5000, 7430) << QSizeF(2120, 5165)
+                                     << 4400.0;
+        QTest::newRow("dessin") << QSizeF(11055, 7440) << QSizeF(11055, 7440) << QSizeF(8175, 5175)
+                                << 10455.0;
+        QTest::newRow("grande") << QSizeF(15000, 9000) << QSizeF(15000, 9000) << QSizeF(12120, 6735)
+                                << 14400.0;
     }
 
     void resizeFollowsTheElevenSteps()
@@ -175,8 +183,10 @@ private Q_SLOTS:
         QVERIFY(near(Twips::fromPixelsY(gridWidget->height()), grid.height()));
         QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Frame2"))->width()), frame2Width));
         QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Label2"))->width()), frame2Width));
-        QVERIFY(near(Twips::fromPixelsY(liste->control(QStringLiteral("Frame2"))->y()), outer.height() - 1600));
-        QVERIFY(near(Twips::fromPixelsY(liste->control(QStringLiteral("Text1"))->y()), outer.height() - 1350));
+        QVERIFY(
+            near(Twips::fromPixelsY(liste->control(QStringLiteral("Frame2"))->y()), outer.height() - 1600));
+        QVERIFY(
+            near(Twips::fromPixelsY(liste->control(QStringLiteral("Text1"))->y()), outer.height() - 1350));
         QWidget* frame1 = liste->control(QStringLiteral("Frame1"));
         QVERIFY(near(Twips::fromPixelsX(frame1->x()), outer.width() - 2540));
         QVERIFY(near(Twips::fromPixelsY(frame1->height()), outer.height() - 2150));
@@ -187,19 +197,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("Command1") << "Command1" << " Ajoute un nouveau film à la liste";
-        QTest::newRow("Command4") << "Command4" << " Modifie le film sélectionné";
-        QTest::newRow("Command3") << "Command3" << " Supprime le film sélectionné";
-        QTest::newRow("Command6") << "Command6" << " Recherche un film dans la base";
-        QTest::newRow("Command5") << "Command5" << " Prévisualise et imprime la liste";
-        QTest::newRow("Command2") << "Command2" << " Quitte le programme (enregistrement automatique)";
-        QTest::newRow("Text1") << "Text1" << " Affiche le nombre total de films dans la base";
-        QTest::newRow("Label1") << "Label1" << " Affiche le nombre total de films dans la base";
-        QTest::newRow("Frame2") << "Frame2" << " Séléctionnez une commande";
-        QTest::newRow("fond") << "client" << " Séléctionnez une commande";
-        QTest::newRow("Frame1 ne change rien") << "Frame1" << " Sélectionnez une commande";
-        QTest::newRow("icône ne change rien") << "Picture2" << " Sélectionnez une commande";
-        QTest::newRow("Label2 ne change rien") << "Label2" << " Sélectionnez une commande";
+        QTest::newRow("Command1") << "Command1"
+                                  << " Ajoute un nouveau film à la liste";
+        QTest::newRow("Command4") << "Command4"
+                                  << " Modifie le film sélectionné";
+        QTest::newRow("Command3") << "Command3"
+                                  << " Supprime le film sélectionné";
+        QTest::newRow("Command6") << "Command6"
+                                  << " Recherche un film dans la base";
+        QTest::newRow("Command5") << "Command5"
+                                  << " Prévisualise et imprime la liste";
+        QTest::newRow("Command2") << "Command2"
+                                  << " Quitte le programme (enregistrement automatique)";
+        QTest::newRow("Text1") << "Text1"
+                               << " Affiche le nombre total de films dans la base";
+        QTest::newRow("Label1") << "Label1"
+                                << " Affiche le nombre total de films dans la base";
+        QTest::newRow("Frame2") << "Frame2"
+                                << " Séléctionnez une commande";
+        QTest::newRow("fond") << "client"
+                              << " Séléctionnez une commande";
+        QTest::newRow("Frame1 ne change rien") << "Frame1"
+                                               << " Sélectionnez une commande";
+        QTest::newRow("icône ne change rien") << "Picture2"
+                                              << " Sélectionnez une commande";
+        QTest::newRow("Label2 ne change rien") << "Label2"
+                                               << " Sélectionnez une commande";
     }
 
     void statusLineExplainsEachControl()
@@ -232,12 +255,15 @@ private Q_SLOTS:
         for (QAction* action : liste->menuBar()->actions())
             menus << action->text();
         QCOMPARE(menus, (QStringList{"&Fichier", "&Edition", "&Options", "A &Propos...."}));
-        QCOMPARE(liste->menuAction(QStringLiteral("print"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
-        QCOMPARE(liste->menuAction(QStringLiteral("exit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(liste->menuAction(QStringLiteral("print"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+P")));
+        QCOMPARE(liste->menuAction(QStringLiteral("exit"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+Q")));
         QVERIFY(!liste->menuAction(QStringLiteral("mnuparaimp"))->isEnabled());
         QCOMPARE(liste->button(QStringLiteral("Command1"))->text(), QStringLiteral("          &Nouveau"));
         QCOMPARE(liste->button(QStringLiteral("Command2"))->text(), QStringLiteral("          &Quitter"));
-        for (const char* name : {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6", "Picture7"}) {
+        for (const char* name :
+             {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6", "Picture7"}) {
             const QPixmap pixmap = liste->picture(QLatin1String(name))->pixmap();
             QVERIFY(!pixmap.isNull());
             const QImage image = pixmap.toImage();

@@ -8,9 +8,11 @@
 #include <QTableView>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
-const QString firstStartText = QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme");
+const QString firstStartText =
+    QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme");
 
 bool tookFirstStartPath()
 {
@@ -22,7 +24,8 @@ bool tookFirstStartPath()
 
 } // namespace
 
-class TestStartup : public QObject {
+class TestStartup : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -60,17 +63,18 @@ private Q_SLOTS:
 
     void gridHasTwentyTwoColumnsFromTheSettingsRow()
     {
-        TestCatalogue catalogue(TestCatalogue::settingsSql({"1", "0", "1", "0", "0", "0", "0", "0", "1"},
-                                                           {"1500", "500", "3000", "1000", "1000", "1000", "1000", "1000", "2500"},
-                                                           {"Réalisateur", "Genre", "Durée"}) +
+        TestCatalogue catalogue(TestCatalogue::settingsSql(
+                                    {"1", "0", "1", "0", "0", "0", "0", "0", "1"},
+                                    {"1500", "500", "3000", "1000", "1000", "1000", "1000", "1000", "2500"},
+                                    {"Réalisateur", "Genre", "Durée"}) +
                                 TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2")}) +
                                 QStringLiteral("UPDATE Films SET col1='Ridley Scott', col3='long';"));
         const auto liste = catalogue.start();
         QVERIFY(liste);
         DataGrid& grid = liste->DataGrid1();
         QCOMPARE(grid.columnCount(), 22);
-        const QStringList design = {"Numéro", "Titre", "Durée", "Nb CD", "col1", "col2", "col3", "col4",
-                                    "col5",   "col6",  "col7",  "col8",  "col9"};
+        const QStringList design = {"Numéro", "Titre", "Durée", "Nb CD", "col1", "col2", "col3",
+                                    "col4",   "col5",  "col6",  "col7",  "col8", "col9"};
         for (int c = 0; c < design.size(); ++c) {
             QCOMPARE(grid.columnCaption(c), design.at(c));
             QCOMPARE(grid.isColumnVisible(c), c >= 1 && c <= 3);
@@ -139,10 +143,11 @@ private Q_SLOTS:
         QVERIFY(!liste.Form_Load());
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown.at(0).text,
-                 QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  "
-                                "Veuillez vérifier si le chemin est correct et retenter une connexion. Si le "
-                                "problème persiste, veuillez contacter votre administrateur"));
+        QCOMPARE(
+            shown.at(0).text,
+            QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  "
+                           "Veuillez vérifier si le chemin est correct et retenter une connexion. Si le "
+                           "problème persiste, veuillez contacter votre administrateur"));
         QCOMPARE(shown.at(0).title, QStringLiteral("Pelirex"));
         QCOMPARE(shown.at(0).icon, MessageBox::Icon::None);
         QCOMPARE(shown.at(1).title, QStringLiteral("Premier lancement de Pelirex"));
@@ -155,9 +160,11 @@ private Q_SLOTS:
             const auto liste = catalogue.start();
             QVERIFY(liste);
             liste->Command7_Click();
-            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(), QStringLiteral("T"));
+            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(),
+                     QStringLiteral("T"));
             liste->close();
-            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(), QStringLiteral("D"));
+            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(),
+                     QStringLiteral("D"));
         }
     }
 };

@@ -14,7 +14,8 @@
 #include <QSettings>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 void addValueRows()
 {
@@ -49,7 +50,8 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-class TestBadInput : public QObject {
+class TestBadInput : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -69,7 +71,8 @@ private Q_SLOTS:
         QVERIFY(rows.Update());
         const QString key = rows.field(QStringLiteral("Numéro"));
 
-        const auto stored = catalogue.rows(QStringLiteral("SELECT Titre, col9 FROM Films WHERE \"Numéro\" = ?"), {key});
+        const auto stored =
+            catalogue.rows(QStringLiteral("SELECT Titre, col9 FROM Films WHERE \"Numéro\" = ?"), {key});
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().at(0), value);
         QCOMPARE(stored.first().at(1), value);
@@ -83,8 +86,10 @@ private Q_SLOTS:
         odbc::Connection connection;
         QVERIFY(connection.open(dsn));
         SearchQuery search(connection);
-        const auto results = search.run(SearchMode::ByTitle, SearchQuery::likePattern(QStringLiteral("*") + value + QStringLiteral("*")));
-        QVERIFY(std::any_of(results.begin(), results.end(), [&](const FoundFilm& film) { return film.number == key; }));
+        const auto results = search.run(
+            SearchMode::ByTitle, SearchQuery::likePattern(QStringLiteral("*") + value + QStringLiteral("*")));
+        QVERIFY(std::any_of(results.begin(), results.end(),
+                            [&](const FoundFilm& film) { return film.number == key; }));
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 6);
         QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
@@ -104,8 +109,8 @@ private Q_SLOTS:
             dialog.Command2_Click();
         }
         QVERIFY(MessageBox::takeShown().isEmpty());
-        const auto stored = catalogue.rows(QStringLiteral("SELECT Titre, col1 FROM Films WHERE Titre = ? AND col1 = ?"),
-                                           {value, value});
+        const auto stored = catalogue.rows(
+            QStringLiteral("SELECT Titre, col1 FROM Films WHERE Titre = ? AND col1 = ?"), {value, value});
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().at(0), value);
 
@@ -147,7 +152,8 @@ private Q_SLOTS:
         const QByteArray secret = password.toUtf8();
         QVERIFY(!fileBytes(catalogue.odbcIniPath()).contains(secret));
         QVERIFY(!fileBytes(catalogue.databasePath()).contains(secret));
-        const QString settingsFile = QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex")).fileName();
+        const QString settingsFile =
+            QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex")).fileName();
         QVERIFY(!fileBytes(settingsFile).contains(secret));
     }
 };

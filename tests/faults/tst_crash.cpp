@@ -8,7 +8,8 @@
 // The program is killed outright at random moments while it adds films; after
 // each kill, every film it had reported saved is in the catalogue and the file
 // is sound.
-class TestCrash : public QObject {
+class TestCrash : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -20,7 +21,8 @@ private Q_SLOTS:
         QSet<QString> saved;
         for (int round = 0; round < 25; ++round) {
             QProcess program;
-            catalogue.prepareHost(program, {QStringLiteral("--add"), QStringLiteral("Tour %1 film ").arg(round)});
+            catalogue.prepareHost(program,
+                                  {QStringLiteral("--add"), QStringLiteral("Tour %1 film ").arg(round)});
             program.start();
             QVERIFY(program.waitForStarted(60000));
             QTest::qWait(static_cast<int>(random.bounded(150, 900)));
@@ -30,7 +32,8 @@ private Q_SLOTS:
                 if (line.startsWith("saved "))
                     saved.insert(QString::fromUtf8(line.mid(6)));
             }
-            QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
             QSet<QString> stored;
             for (const QStringList& row : catalogue.rows(QStringLiteral("SELECT Titre FROM Films")))
                 stored.insert(row.first());

@@ -3,24 +3,26 @@
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
-#include "store/CatalogueMaker.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
+#include "store/CatalogueMaker.h"
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
-const QString threeFilms = TestCatalogue::settingsSql() +
-                           TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1"),
-                                                    QStringLiteral("Casino|2H58|2")});
+const QString threeFilms =
+    TestCatalogue::settingsSql() +
+    TestCatalogue::filmsSql(
+        {QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1"), QStringLiteral("Casino|2H58|2")});
 
 // How a write can fail under the program's feet.
 enum class Fault { ReadOnly, DiskFull, Locked };
@@ -61,7 +63,10 @@ struct FaultyCatalogue {
         lock.reset();
     }
 
-    QString backupOf(const QString& folder) const { return QDir(folder).filePath(QStringLiteral("copie.mdb")); }
+    QString backupOf(const QString& folder) const
+    {
+        return QDir(folder).filePath(QStringLiteral("copie.mdb"));
+    }
 
     int storedFilms() const { return catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(); }
     bool intact() const
@@ -88,7 +93,8 @@ void addFaultRows()
 
 Q_DECLARE_METATYPE(Fault)
 
-class TestFaults : public QObject {
+class TestFaults : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -179,12 +185,16 @@ private Q_SLOTS:
         QCOMPARE(world.liste->DataGrid1().cellText(0, 1), QStringLiteral("Alien"));
         world.clear();
         QVERIFY(world.intact());
-        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Alien'")).toInt(), 1);
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Alien'"))
+                     .toInt(),
+                 1);
         if (!world.recovers())
             return;
         dialog.Command2_Click();
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Aliens'")).toInt(), 1);
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Aliens'"))
+                     .toInt(),
+                 1);
     }
 
     void columnSettingsThatCannotBeStoredAreSaid_data() { addFaultRows(); }
@@ -206,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(world.liste->DataGrid1().columnCaption(13), QStringLiteral("Réalisatrice"));
         world.clear();
         QVERIFY(world.intact());
-        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT nom1 FROM \"Données\"")).toString(), QStringLiteral("Col1"));
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT nom1 FROM \"Données\"")).toString(),
+                 QStringLiteral("Col1"));
         if (!world.recovers())
             return;
         // Not dropped: stored with the next save of the settings row.
@@ -228,7 +239,8 @@ private Q_SLOTS:
         world.liste->close();
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.first().text.startsWith(QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés")));
+        QVERIFY(shown.first().text.startsWith(
+            QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés")));
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
         world.clear();
         QVERIFY(world.intact());
@@ -237,7 +249,8 @@ private Q_SLOTS:
         if (!world.recovers())
             return;
         QVERIFY(world.liste->storePendingSettings());
-        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(), QStringLiteral("D"));
+        QCOMPARE(world.catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(),
+                 QStringLiteral("D"));
     }
 
     // The backup goes to the faulty medium; a held write lock is on the catalogue.
@@ -250,9 +263,11 @@ private Q_SLOTS:
             QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
         QVERIFY(world.liste);
         QTemporaryDir elsewhere;
-        const QString destination = world.backupOf(fault == Fault::Locked ? elsewhere.path() : world.disk.path());
+        const QString destination =
+            world.backupOf(fault == Fault::Locked ? elsewhere.path() : world.disk.path());
         QVERIFY(world.inject());
-        const int error = CatalogueTransfer::backUp(*world.liste, world.catalogue.databasePath(), destination, nullptr);
+        const int error =
+            CatalogueTransfer::backUp(*world.liste, world.catalogue.databasePath(), destination, nullptr);
         const auto shown = MessageBox::takeShown();
         QVERIFY(!shown.isEmpty());
         if (error == 0) {
@@ -286,7 +301,8 @@ private Q_SLOTS:
         // Nothing pending: the restore itself must see the danger.
         QVERIFY(world.fault == Fault::ReadOnly || world.liste->storePendingSettings());
         QVERIFY(world.inject());
-        const int error = CatalogueTransfer::restore(*world.liste, backup, world.catalogue.databasePath(), nullptr);
+        const int error =
+            CatalogueTransfer::restore(*world.liste, backup, world.catalogue.databasePath(), nullptr);
         MessageBox::takeShown();
         QVERIFY2(error != 0, "a restore over a catalogue that cannot be replaced safely must be refused");
         world.clear();

@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 struct World {
     World()
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         started = liste.Form_Load();
     }
     const auto shown = MessageBox::takeShown();
-    const bool firstStartPath = shown.size() == 1 && shown.first().title == QLatin1String("Premier lancement de Pelirex");
+    const bool firstStartPath =
+        shown.size() == 1 && shown.first().title == QLatin1String("Premier lancement de Pelirex");
     if (started == firstStartPath)
         std::abort();
     return 0;

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     bool converts = false;
     const float readBack = text.toFloat(&converts);
-    if (!converts || readBack != *width || *width < 0 || *width > static_cast<float>(ColumnWidth::maximumTwips))
+    if (!converts || readBack != *width || *width < 0 ||
+        *width > static_cast<float>(ColumnWidth::maximumTwips))
         std::abort();
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))

@@ -7,12 +7,16 @@
 #include <QSettings>
 #include <QtTest>
 
-class TestStore : public QObject {
+class TestStore : public QObject
+{
     Q_OBJECT
 
 private:
     static QString dsn() { return ODBC::connectionText(ODBC::dataSourceName()); }
-    static QString films(const QStringList& rows) { return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(rows); }
+    static QString films(const QStringList& rows)
+    {
+        return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(rows);
+    }
 
 private Q_SLOTS:
     void registrationWritesTheUserDataSource()
@@ -39,8 +43,8 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
         QVERIFY(!catalogue.registerDataSource());
-        QVERIFY(ODBC::registrationFailureText().startsWith(
-            QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  Veuillez")));
+        QVERIFY(ODBC::registrationFailureText().startsWith(QStringLiteral(
+            "Une erreur s'est produite lors de la connexion à la base de données Access.  Veuillez")));
     }
 
     void fieldsAreFoundWithoutRegardToCase()
@@ -73,7 +77,9 @@ private Q_SLOTS:
         QVERIFY(films.Update());
         QVERIFY(!films.field(QStringLiteral("Numéro")).isEmpty());
         QVERIFY(films.field(QStringLiteral("col4")).isNull());
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = ?"), {title}).toInt(), 1);
+        QCOMPARE(
+            catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = ?"), {title}).toInt(),
+            1);
         QVERIFY(control.Refresh());
         QCOMPARE(films.RecordCount(), 2);
     }
@@ -122,7 +128,8 @@ private Q_SLOTS:
 
     void deleteRemovesOnlyTheCurrentRow()
     {
-        TestCatalogue catalogue(films({QStringLiteral("A|1H00|1"), QStringLiteral("A|1H00|1"), QStringLiteral("B|1H00|1")}));
+        TestCatalogue catalogue(
+            films({QStringLiteral("A|1H00|1"), QStringLiteral("A|1H00|1"), QStringLiteral("B|1H00|1")}));
         catalogue.registerDataSource();
         DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(control.open());
@@ -132,7 +139,9 @@ private Q_SLOTS:
         QVERIFY(films.Delete());
         QCOMPARE(films.RecordCount(), 2);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 2);
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE \"Numéro\" = ?"), {key}).toInt(), 0);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE \"Numéro\" = ?"), {key})
+                     .toInt(),
+                 0);
     }
 
     void pendingSettingsReachTheFileOnRefreshOrUpdate()
@@ -143,11 +152,13 @@ private Q_SLOTS:
             DataControl settings(dsn(), QStringLiteral("Données"));
             QVERIFY(settings.open());
             QVERIFY(settings.Recordset().setField(QStringLiteral("B"), QStringLiteral("v")));
-            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), QStringLiteral("i"));
+            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(),
+                     QStringLiteral("i"));
             QVERIFY(settings.Refresh());
             QCOMPARE(settings.Recordset().field(QStringLiteral("B")), QStringLiteral("v"));
         }
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), QStringLiteral("v"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(),
+                 QStringLiteral("v"));
     }
 
     void refreshSeesWhatOtherConnectionsWrote()

@@ -5,7 +5,8 @@
 
 #include <sys/mount.h>
 
-namespace {
+namespace
+{
 
 QByteArray options(qint64 bytes)
 {

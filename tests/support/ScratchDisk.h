@@ -7,7 +7,8 @@
 
 // A small file system of its own (tmpfs), so that tests can fill it up or make
 // it read-only under a running program. Needs the right to mount (root).
-class ScratchDisk {
+class ScratchDisk
+{
 public:
     explicit ScratchDisk(qint64 bytes = 2 * 1024 * 1024);
     ~ScratchDisk();
@@ -28,7 +29,8 @@ private:
 };
 
 // Another process holding a write transaction on a catalogue file until release().
-class WriteLockHolder {
+class WriteLockHolder
+{
 public:
     explicit WriteLockHolder(const QString& databasePath);
     ~WriteLockHolder();

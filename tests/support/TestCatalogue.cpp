@@ -14,7 +14,8 @@
 #include <QProcess>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QString sqlLiteral(const QString& text)
 {
@@ -78,7 +79,8 @@ bool TestCatalogue::registerDataSource() const
 
 bool TestCatalogue::registerHostDataSource() const
 {
-    return ODBC::RegisterDataSource(databasePath(), QStringLiteral("Pelirex"), ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterDataSource(databasePath(), QStringLiteral("Pelirex"),
+                                    ProgramFolder::sqliteExtensionPath());
 }
 
 void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments) const
@@ -108,7 +110,8 @@ QList<QStringList> TestCatalogue::rows(const QString& sql, const QVariantList& p
         return result;
     for (int i = 0; i < params.size(); ++i) {
         const QByteArray text = params.at(i).toString().toUtf8();
-        sqlite3_bind_text(statement, i + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(statement, i + 1, text.constData(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {
         QStringList row;
@@ -136,8 +139,8 @@ bool TestCatalogue::exec(const QString& sql) const
     return sqlite3_exec(database.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-QString TestCatalogue::settingsSql(const QStringList& visible, const QStringList& widths, const QStringList& names,
-                                   const QString& b)
+QString TestCatalogue::settingsSql(const QStringList& visible, const QStringList& widths,
+                                   const QStringList& names, const QString& b)
 {
     QStringList columns;
     QStringList values;
@@ -147,7 +150,8 @@ QString TestCatalogue::settingsSql(const QStringList& visible, const QStringList
         };
         columns << QStringLiteral("visible%1").arg(i) << QStringLiteral("nom%1").arg(i)
                 << QStringLiteral("taille%1").arg(i);
-        values << sqlLiteral(pick(visible, QStringLiteral("1"))) << sqlLiteral(pick(names, QStringLiteral("Col%1").arg(i)))
+        values << sqlLiteral(pick(visible, QStringLiteral("1")))
+               << sqlLiteral(pick(names, QStringLiteral("Col%1").arg(i)))
                << sqlLiteral(pick(widths, QStringLiteral("1500")));
     }
     columns << QStringLiteral("B") << QStringLiteral("C");

@@ -12,7 +12,8 @@ class QProcess;
 // One test case's world: its own program folder, catalogue file and user
 // data-source file (ODBCINI), message boxes recorded instead of shown, and no
 // splash delay.
-class TestCatalogue {
+class TestCatalogue
+{
 public:
     // Creates DIVX.mdb from the schema plus sql (the starter rows when sql is empty).
     explicit TestCatalogue(const QString& sql = QString());

@@ -17,7 +17,8 @@
 #include <QLineEdit>
 #include <QTextStream>
 
-namespace {
+namespace
+{
 
 void addFilmsUntilKilled(Liste& liste, const QString& prefix, QTextStream& out)
 {
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const auto printMessages = [&out] {
         for (const MessageBox::Shown& shown : MessageBox::takeShown())
-            out << "message=" << shown.title << '|' << QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("\\r\\n")) << '\n';
+            out << "message=" << shown.title << '|'
+                << QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("\\r\\n")) << '\n';
     };
     CatalogueLock lock(ProgramFolder::databasePath());
     if (!lock.tryLock()) {
