@@ -152,7 +152,11 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     printRow(size, QStringLiteral("ajout d'un film"), addProgram, addBare);
 
     const double modifyProgram = median(
-        repetitions, [&] { liste->DataGrid1().view()->selectRow(size / 2); },
+        repetitions,
+        [&] {
+            liste->DataGrid1().view()->selectRow(size / 2);
+            settle();
+        },
         [&] {
             modifyFilmAsModifyDialog(*liste, QStringLiteral("Titre modifié %1").arg(++added));
             settle();
@@ -169,6 +173,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         repetitions,
         [&] {
             liste->DataGrid1().view()->selectRow(size / 3);
+            settle();
             MessageBox::queueAnswer(MessageBox::Answer::Yes);
         },
         [&] {
@@ -186,7 +191,11 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     auto* searchText = search.findChild<QLineEdit*>(QStringLiteral("txtSearch"));
     for (const QString& text : {QStringLiteral("a"), QStringLiteral("*été*")}) {
         const double searchProgram = median(
-            repetitions, [&] { searchText->clear(); },
+            repetitions,
+            [&] {
+                searchText->clear();
+                settle();
+            },
             [&] {
                 searchText->setText(text);
                 settle();

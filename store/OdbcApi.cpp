@@ -106,6 +106,7 @@ bool Connection::open(const QString& connectionText, QString* error)
 
 void Connection::close()
 {
+    m_prepared.clear();
     if (!m_dbc)
         return;
     SQLDisconnect(m_dbc);
@@ -115,10 +116,19 @@ void Connection::close()
 
 qint64 Connection::execute(const QString& sql, const QVariantList& params, QString* error)
 {
-    Statement statement(*this);
-    if (!statement.execute(sql, params, error))
-        return -1;
-    return statement.rowsAffected();
+    constexpr size_t keptStatements = 16;
+    auto& statement = m_prepared[sql];
+    if (!statement) {
+        if (m_prepared.size() > keptStatements) {
+            m_prepared.clear();
+            return execute(sql, params, error);
+        }
+        statement = std::make_unique<Statement>(*this);
+    }
+    const bool done = statement->execute(sql, params, error);
+    const qint64 rows = done ? statement->rowsAffected() : -1;
+    statement->closeCursor();
+    return rows;
 }
 
 Statement::Statement(Connection& connection) : m_connection(connection) {}
@@ -130,11 +140,18 @@ Statement::~Statement()
 
 void Statement::release()
 {
+    m_preparedSql.clear();
+    m_columnNames.clear();
     if (!m_stmt)
         return;
     SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
     m_stmt = nullptr;
-    m_columnNames.clear();
+}
+
+void Statement::closeCursor()
+{
+    if (m_stmt)
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
 }
 
 bool Statement::fail(short handleType, void* handle, QString* error)
@@ -172,16 +189,9 @@ bool Statement::bindParameters(const QVariantList& params, QString* error)
     return true;
 }
 
-bool Statement::execute(const QString& sql, const QVariantList& params, QString* error)
+bool Statement::prepare(const QString& sql, QString* error)
 {
     release();
-    m_error.clear();
-    if (!m_connection.isOpen()) {
-        m_error = QStringLiteral("connexion fermée");
-        if (error)
-            *error = m_error;
-        return false;
-    }
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, m_connection.handle(), &m_stmt))) {
         m_stmt = nullptr;
         return fail(SQL_HANDLE_DBC, m_connection.handle(), error);
@@ -189,6 +199,27 @@ bool Statement::execute(const QString& sql, const QVariantList& params, QString*
     QByteArray text = utf8(sql);
     if (!succeeded(SQLPrepare(m_stmt, sqlText(text), static_cast<SQLINTEGER>(text.size()))))
         return fail(SQL_HANDLE_STMT, m_stmt, error);
+    m_preparedSql = sql;
+    return true;
+}
+
+bool Statement::execute(const QString& sql, const QVariantList& params, QString* error)
+{
+    m_error.clear();
+    if (!m_connection.isOpen()) {
+        release();
+        m_error = QStringLiteral("connexion fermée");
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    if (m_stmt && sql == m_preparedSql) {
+        SQLFreeStmt(m_stmt, SQL_CLOSE);
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+        m_columnNames.clear();
+    } else if (!prepare(sql, error)) {
+        return false;
+    }
     if (!bindParameters(params, error))
         return false;
     const SQLRETURN rc = SQLExecute(m_stmt);

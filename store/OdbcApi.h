@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace odbc
 {
 
 class Environment;
+class Statement;
 
 class Connection
 {
@@ -28,12 +30,14 @@ public:
     bool isOpen() const { return m_dbc != nullptr; }
     void* handle() const { return m_dbc; }
 
-    // Runs a statement without results; returns the number of rows it touched, or -1.
+    // Runs a statement without results; returns the number of rows it touched,
+    // or -1. The statement stays prepared for the next run of the same text.
     qint64 execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
 private:
     std::shared_ptr<Environment> m_env;
     void* m_dbc = nullptr;
+    std::map<QString, std::unique_ptr<Statement>> m_prepared;
 };
 
 class Statement
@@ -44,7 +48,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // Prepares and runs sql with the given parameters (text, integers or null).
+    // Prepares and runs sql with the given parameters (text, integers or null);
+    // the same text run again is not prepared again.
     bool execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
     int columnCount() const { return static_cast<int>(m_columnNames.size()); }
     const QStringList& columnNames() const { return m_columnNames; }
@@ -55,14 +60,18 @@ public:
     QVariant value(int column);
     qint64 rowsAffected() const;
     void release();
+    // Ends the reading of a result, keeping the statement prepared.
+    void closeCursor();
     const QString& lastError() const { return m_error; }
 
 private:
     bool fail(short handleType, void* handle, QString* error);
     bool bindParameters(const QVariantList& params, QString* error);
+    bool prepare(const QString& sql, QString* error);
 
     Connection& m_connection;
     void* m_stmt = nullptr;
+    QString m_preparedSql;
     QStringList m_columnNames;
     std::vector<QByteArray> m_paramBuffers;
     std::vector<long> m_paramLengths;
