@@ -2,7 +2,10 @@
 
 #include "store/FrenchCollation.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <numeric>
 
@@ -303,7 +306,7 @@ bool RecordSet::setSort(const QString& sortText, QString* error)
 
 const QByteArray& RecordSet::sortKey(int physicalRow, int field)
 {
-    auto& keys = m_sortKeys[static_cast<size_t>(field)];
+    auto& keys = m_fieldOrders[static_cast<size_t>(field)].keys;
     if (keys.size() < m_keys.size())
         keys.resize(m_keys.size());
     QByteArray& key = keys[static_cast<size_t>(physicalRow)];
@@ -314,70 +317,68 @@ const QByteArray& RecordSet::sortKey(int physicalRow, int field)
 
 void RecordSet::forgetSortKey(int physicalRow, int field)
 {
-    if (static_cast<size_t>(field) >= m_sortKeys.size())
+    if (static_cast<size_t>(field) >= m_fieldOrders.size())
         return;
-    auto& keys = m_sortKeys[static_cast<size_t>(field)];
-    if (static_cast<size_t>(physicalRow) < keys.size())
-        keys[static_cast<size_t>(physicalRow)] = QByteArray();
+    FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
+    order.ranked = false;
+    if (static_cast<size_t>(physicalRow) < order.keys.size())
+        order.keys[static_cast<size_t>(physicalRow)] = QByteArray();
 }
 
 namespace
 {
 
-// The first eight bytes of a collation key as one number (zero-padded), so
-// that most comparisons never touch the keys themselves.
+// The first eight bytes of a collation key as one number (zero-padded): most
+// comparisons are settled by it without touching the keys themselves.
 quint64 keyPrefix(const QByteArray& key)
 {
-    quint64 prefix = 0;
-    for (int i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < key.size() ? static_cast<quint8>(key.at(i)) : 0U);
-    return prefix;
+    std::array<uchar, 8> bytes{};
+    std::memcpy(bytes.data(), key.constData(), std::min<size_t>(bytes.size(), static_cast<size_t>(key.size())));
+    return qFromBigEndian<quint64>(bytes.data());
 }
 
 } // namespace
 
+const std::vector<quint32>& RecordSet::ranks(int field)
+{
+    FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
+    if (order.ranked && order.ranks.size() == m_keys.size())
+        return order.ranks;
+    std::vector<std::pair<quint64, int>> rows;
+    rows.reserve(m_order.size());
+    for (const int row : m_order)
+        rows.emplace_back(keyPrefix(sortKey(row, field)), row);
+    const auto& keys = order.keys;
+    std::sort(rows.begin(), rows.end(), [&keys](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return keys[static_cast<size_t>(a.second)] < keys[static_cast<size_t>(b.second)];
+    });
+    order.ranks.assign(m_keys.size(), 0);
+    quint32 rank = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0 && keys[static_cast<size_t>(rows[i].second)] != keys[static_cast<size_t>(rows[i - 1].second)])
+            ++rank;
+        order.ranks[static_cast<size_t>(rows[i].second)] = rank;
+    }
+    order.ranked = true;
+    return order.ranks;
+}
+
 void RecordSet::sortRows()
 {
-    if (m_sortFields.empty()) {
-        std::sort(m_order.begin(), m_order.end());
-        return;
-    }
-    struct Entry {
-        std::array<quint64, 2> prefix;
-        int row;
-    };
-    const size_t prefixed = std::min<size_t>(m_sortFields.size(), 2);
-    std::vector<Entry> entries;
-    entries.reserve(m_order.size());
-    for (const int row : m_order) {
-        Entry entry{{0, 0}, row};
-        for (size_t k = 0; k < m_sortFields.size(); ++k) {
-            const QByteArray& key = sortKey(row, m_sortFields[k]);
-            if (k < prefixed)
-                entry.prefix[k] = keyPrefix(key);
+    std::vector<const std::vector<quint32>*> fieldRanks;
+    for (const int field : m_sortFields)
+        fieldRanks.push_back(&ranks(field));
+    std::sort(m_order.begin(), m_order.end(), [&fieldRanks](int a, int b) {
+        for (const auto* rank : fieldRanks) {
+            const quint32 left = (*rank)[static_cast<size_t>(a)];
+            const quint32 right = (*rank)[static_cast<size_t>(b)];
+            if (left != right)
+                return left < right;
         }
-        entries.push_back(entry);
-    }
-    const auto fullKey = [this](int row, size_t k) -> const QByteArray& {
-        return m_sortKeys[static_cast<size_t>(m_sortFields[k])][static_cast<size_t>(row)];
-    };
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        for (size_t k = 0; k < m_sortFields.size(); ++k) {
-            if (k < prefixed && a.prefix[k] != b.prefix[k])
-                return a.prefix[k] < b.prefix[k];
-            const QByteArray& keyA = fullKey(a.row, k);
-            const QByteArray& keyB = fullKey(b.row, k);
-            // Equal prefixes of keys no longer than the prefix are equal keys.
-            if (k < prefixed && keyA.size() <= 8 && keyB.size() <= 8)
-                continue;
-            const int order = keyA.compare(keyB);
-            if (order != 0)
-                return order < 0;
-        }
-        return a.row < b.row;
+        return a < b;
     });
-    for (size_t i = 0; i < entries.size(); ++i)
-        m_order[i] = entries[i].row;
 }
 
 qint64 RecordSet::dataVersion(QString* error) const
@@ -429,7 +430,7 @@ void RecordSet::detach()
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
-    m_sortKeys.clear();
+    m_fieldOrders.clear();
     m_dataVersion = -1;
     Q_EMIT reset();
 }
@@ -491,7 +492,7 @@ bool RecordSet::reload(QString* error)
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
-    m_sortKeys.assign(static_cast<size_t>(m_fieldNames.size()), {});
+    m_fieldOrders.assign(static_cast<size_t>(m_fieldNames.size()), {});
     const bool read = readRows(statement, error);
     if (!read) {
         m_cells.clear();

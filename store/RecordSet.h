@@ -89,6 +89,7 @@ private:
     qint64 dataVersion(QString* error) const;
     const QByteArray& sortKey(int physicalRow, int field);
     void forgetSortKey(int physicalRow, int field);
+    const std::vector<quint32>& ranks(int field);
     QString quotedTable() const;
     static QString quoted(const QString& identifier);
 
@@ -105,8 +106,15 @@ private:
     std::map<int, QString> m_original; // field -> value before the pending writes
     QString m_sortText;
     std::vector<int> m_sortFields;
-    // Collation keys by field, computed when a sort first needs them.
-    std::vector<std::vector<QByteArray>> m_sortKeys;
+    // By field: each row's collation key, computed when a sort first needs it,
+    // and its rank among the rows in collation order, kept until a value of the
+    // field changes or a row is added, so that sorting again compares numbers.
+    struct FieldOrder {
+        std::vector<QByteArray> keys;
+        std::vector<quint32> ranks;
+        bool ranked = false;
+    };
+    std::vector<FieldOrder> m_fieldOrders;
     qint64 m_dataVersion = -1;
     std::unique_ptr<FrenchCollation> m_collation;
 };

@@ -124,6 +124,19 @@ private Q_SLOTS:
         QCOMPARE(rows(), (QStringList{"A1H00", "B0H30", "B1H00", "C0H30"}));
         QVERIFY(films.setSort(QStringLiteral("Durée, Titre")));
         QCOMPARE(rows(), (QStringList{"B0H30", "C0H30", "A1H00", "B1H00"}));
+
+        // A changed value and a new row take their places in the next sort.
+        QVERIFY(films.setCurrentPosition(0));
+        QVERIFY(films.setField(QStringLiteral("Titre"), QStringLiteral("Le secret perdu de l'été D")));
+        QVERIFY(films.Update());
+        QVERIFY(films.AddNew());
+        QVERIFY(films.setField(QStringLiteral("Titre"), QStringLiteral("Le secret perdu de l'été A")));
+        QVERIFY(films.setField(QStringLiteral("Durée"), QStringLiteral("0H30")));
+        QVERIFY(films.Update());
+        QVERIFY(films.setSort(QStringLiteral("Durée, Titre")));
+        QCOMPARE(rows(), (QStringList{"A0H30", "C0H30", "D0H30", "A1H00", "B1H00"}));
+        QVERIFY(films.setSort(QStringLiteral("Titre, Durée")));
+        QCOMPARE(rows(), (QStringList{"A0H30", "A1H00", "B1H00", "C0H30", "D0H30"}));
     }
 
     void deleteRemovesOnlyTheCurrentRow()
