@@ -9,6 +9,7 @@
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
@@ -106,11 +107,14 @@ private Q_SLOTS:
             dialog.PrepareExtraRows();
             dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(value);
             dialog.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(value);
+            // As if pasted: the key filter never sees it, and it is stored as it is.
+            dialog.findChild<QComboBox*>(QStringLiteral("nombre"))->setEditText(value);
             dialog.Command2_Click();
         }
         QVERIFY(MessageBox::takeShown().isEmpty());
         const auto stored = catalogue.rows(
-            QStringLiteral("SELECT Titre, col1 FROM Films WHERE Titre = ? AND col1 = ?"), {value, value});
+            QStringLiteral("SELECT Titre, col1 FROM Films WHERE Titre = ? AND col1 = ? AND \"Nb CD\" = ?"),
+            {value, value, value});
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().at(0), value);
 
