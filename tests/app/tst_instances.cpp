@@ -8,15 +8,28 @@
 namespace
 {
 
-bool waitForLine(QProcess& process, const QByteArray& line)
+// Starts a program on the catalogue that holds it open until stopped; true
+// once it is ready.
+bool startHolding(const TestCatalogue& catalogue, QProcess& process)
 {
+    catalogue.prepareHost(process, {QStringLiteral("--wait")});
+    process.start();
     while (process.waitForReadyRead(60000)) {
         while (process.canReadLine()) {
-            if (process.readLine().trimmed() == line)
+            if (process.readLine().trimmed() == "ready")
                 return true;
         }
     }
     return false;
+}
+
+// Runs a program on the catalogue to its end and gives what it printed.
+QString runToEnd(const TestCatalogue& catalogue, QProcess& process)
+{
+    catalogue.prepareHost(process);
+    process.start();
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -31,16 +44,11 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         catalogue.registerHostDataSource();
         QProcess first;
-        catalogue.prepareHost(first, {QStringLiteral("--wait")});
-        first.start();
-        QVERIFY(waitForLine(first, "ready"));
+        QVERIFY(startHolding(catalogue, first));
 
         QProcess second;
-        catalogue.prepareHost(second);
-        second.start();
-        QVERIFY(second.waitForFinished(60000));
+        const QString said = runToEnd(catalogue, second);
         QCOMPARE(second.exitCode(), 3);
-        const QString said = QString::fromUtf8(second.readAllStandardOutput());
         QVERIFY2(said.startsWith(
                      QStringLiteral("message=Pelirex|Pelirex est déjà ouvert sur cette liste de films.")),
                  qPrintable(said));
@@ -59,17 +67,12 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         catalogue.registerHostDataSource();
         QProcess first;
-        catalogue.prepareHost(first, {QStringLiteral("--wait")});
-        first.start();
-        QVERIFY(waitForLine(first, "ready"));
+        QVERIFY(startHolding(catalogue, first));
         first.kill();
         QVERIFY(first.waitForFinished(60000));
 
         QProcess again;
-        catalogue.prepareHost(again);
-        again.start();
-        QVERIFY(again.waitForFinished(60000));
-        QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()).trimmed(), QStringLiteral("films=5"));
+        QCOMPARE(runToEnd(catalogue, again), QStringLiteral("films=5"));
     }
 };
 

@@ -97,15 +97,25 @@ class TestFaults : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<FaultyCatalogue> m_world;
+
 private Q_SLOTS:
+    // Every case runs a started program on a catalogue of its own, under each fault.
+    void init()
+    {
+        QFETCH(Fault, fault);
+        m_world = std::make_unique<FaultyCatalogue>(fault);
+        if (!m_world->disk.isMounted())
+            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
+        QVERIFY(m_world->liste);
+    }
+
+    void cleanup() { m_world.reset(); }
+
     void failedDeletionKeepsTheFilm_data() { addFaultRows(); }
     void failedDeletionKeepsTheFilm()
     {
-        QFETCH(Fault, fault);
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
+        FaultyCatalogue& world = *m_world;
         world.liste->DataGrid1().view()->selectRow(0);
         QVERIFY(world.inject());
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
@@ -130,11 +140,7 @@ private Q_SLOTS:
     void refusedNewFilmKeepsTheDialogAndWhatWasTyped_data() { addFaultRows(); }
     void refusedNewFilmKeepsTheDialogAndWhatWasTyped()
     {
-        QFETCH(Fault, fault);
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
+        FaultyCatalogue& world = *m_world;
         Nouv dialog(*world.liste);
         dialog.PrepareExtraRows();
         dialog.show();
@@ -162,11 +168,7 @@ private Q_SLOTS:
     void refusedChangeKeepsTheDialogAndTheStoredFilm_data() { addFaultRows(); }
     void refusedChangeKeepsTheDialogAndTheStoredFilm()
     {
-        QFETCH(Fault, fault);
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
+        FaultyCatalogue& world = *m_world;
         world.liste->DataGrid1().view()->selectRow(0);
         Modif dialog(*world.liste);
         dialog.PrepareExtraRows();
@@ -200,11 +202,7 @@ private Q_SLOTS:
     void columnSettingsThatCannotBeStoredAreSaid_data() { addFaultRows(); }
     void columnSettingsThatCannotBeStoredAreSaid()
     {
-        QFETCH(Fault, fault);
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
+        FaultyCatalogue& world = *m_world;
         frmcol dialog(*world.liste);
         dialog.show();
         dialog.findChild<QComboBox*>(QStringLiteral("Nom1"))->setEditText(QStringLiteral("Réalisatrice"));
@@ -229,11 +227,7 @@ private Q_SLOTS:
     void settingsThatCannotBeStoredAtExitAreSaid_data() { addFaultRows(); }
     void settingsThatCannotBeStoredAtExitAreSaid()
     {
-        QFETCH(Fault, fault);
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
+        FaultyCatalogue& world = *m_world;
         world.liste->Command7_Click();
         QVERIFY(world.inject());
         world.liste->close();
@@ -257,14 +251,10 @@ private Q_SLOTS:
     void backupUnderFaultsNeverLeavesAHalfCopy_data() { addFaultRows(); }
     void backupUnderFaultsNeverLeavesAHalfCopy()
     {
-        QFETCH(Fault, fault);
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
+        FaultyCatalogue& world = *m_world;
         QTemporaryDir elsewhere;
         const QString destination =
-            world.backupOf(fault == Fault::Locked ? elsewhere.path() : world.disk.path());
+            world.backupOf(world.fault == Fault::Locked ? elsewhere.path() : world.disk.path());
         QVERIFY(world.inject());
         const int error =
             CatalogueTransfer::backUp(*world.liste, world.catalogue.databasePath(), destination, nullptr);
@@ -289,15 +279,11 @@ private Q_SLOTS:
     void restoreUnderFaultsNeverDestroysTheCatalogue_data() { addFaultRows(); }
     void restoreUnderFaultsNeverDestroysTheCatalogue()
     {
-        QFETCH(Fault, fault);
+        FaultyCatalogue& world = *m_world;
         QTemporaryDir elsewhere;
         const QString backup = QDir(elsewhere.path()).filePath(QStringLiteral("copie.mdb"));
         QVERIFY(createCatalogue(backup, TestCatalogue::settingsSql() +
                                             TestCatalogue::filmsSql({QStringLiteral("Restauré|1H00|1")})));
-        FaultyCatalogue world(fault);
-        if (!world.disk.isMounted())
-            QSKIP("monter un petit système de fichiers demande les droits d'administrateur");
-        QVERIFY(world.liste);
         // Nothing pending: the restore itself must see the danger.
         QVERIFY(world.fault == Fault::ReadOnly || world.liste->storePendingSettings());
         QVERIFY(world.inject());
