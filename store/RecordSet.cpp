@@ -5,8 +5,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <numeric>
 
 namespace
@@ -310,8 +310,19 @@ const QByteArray& RecordSet::sortKey(int physicalRow, int field)
     if (keys.size() < m_keys.size())
         keys.resize(m_keys.size());
     QByteArray& key = keys[static_cast<size_t>(physicalRow)];
-    if (key.isNull())
-        key = m_collation->sortKey(cell(physicalRow, field));
+    if (!key.isNull())
+        return key;
+    // Short values such as running times repeat a lot: their keys are kept by value.
+    const QString& value = cell(physicalRow, field);
+    constexpr qsizetype shortValue = 8;
+    if (value.size() > shortValue) {
+        key = m_collation->sortKey(value);
+        return key;
+    }
+    auto known = m_shortKeys.constFind(value);
+    if (known == m_shortKeys.constEnd())
+        known = m_shortKeys.insert(value, m_collation->sortKey(value));
+    key = *known;
     return key;
 }
 
@@ -328,13 +339,14 @@ void RecordSet::forgetSortKey(int physicalRow, int field)
 namespace
 {
 
-// The first eight bytes of a collation key as one number (zero-padded): most
-// comparisons are settled by it without touching the keys themselves.
-quint64 keyPrefix(const QByteArray& key)
+// The first sixteen bytes of a collation key as two numbers (zero-padded):
+// most comparisons are settled by them without touching the keys themselves.
+std::pair<quint64, quint64> keyPrefix(const QByteArray& key)
 {
-    std::array<uchar, 8> bytes{};
-    std::memcpy(bytes.data(), key.constData(), std::min<size_t>(bytes.size(), static_cast<size_t>(key.size())));
-    return qFromBigEndian<quint64>(bytes.data());
+    std::array<uchar, 16> bytes{};
+    std::memcpy(bytes.data(), key.constData(),
+                std::min<size_t>(bytes.size(), static_cast<size_t>(key.size())));
+    return {qFromBigEndian<quint64>(bytes.data()), qFromBigEndian<quint64>(bytes.data() + 8)};
 }
 
 } // namespace
@@ -344,22 +356,29 @@ const std::vector<quint32>& RecordSet::ranks(int field)
     FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
     if (order.ranked && order.ranks.size() == m_keys.size())
         return order.ranks;
-    std::vector<std::pair<quint64, int>> rows;
+    struct Entry {
+        std::pair<quint64, quint64> prefix;
+        int row;
+    };
+    std::vector<Entry> rows;
     rows.reserve(m_order.size());
     for (const int row : m_order)
-        rows.emplace_back(keyPrefix(sortKey(row, field)), row);
+        rows.push_back({keyPrefix(sortKey(row, field)), row});
     const auto& keys = order.keys;
-    std::sort(rows.begin(), rows.end(), [&keys](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return keys[static_cast<size_t>(a.second)] < keys[static_cast<size_t>(b.second)];
+    std::sort(rows.begin(), rows.end(), [&keys](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return keys[static_cast<size_t>(a.row)] < keys[static_cast<size_t>(b.row)];
     });
     order.ranks.assign(m_keys.size(), 0);
     quint32 rank = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0 && keys[static_cast<size_t>(rows[i].second)] != keys[static_cast<size_t>(rows[i - 1].second)])
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Entry& previous = rows[i - 1];
+        const Entry& current = rows[i];
+        if (current.prefix != previous.prefix ||
+            keys[static_cast<size_t>(current.row)] != keys[static_cast<size_t>(previous.row)])
             ++rank;
-        order.ranks[static_cast<size_t>(rows[i].second)] = rank;
+        order.ranks[static_cast<size_t>(current.row)] = rank;
     }
     order.ranked = true;
     return order.ranks;

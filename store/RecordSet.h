@@ -115,6 +115,7 @@ private:
         bool ranked = false;
     };
     std::vector<FieldOrder> m_fieldOrders;
+    QHash<QString, QByteArray> m_shortKeys;
     qint64 m_dataVersion = -1;
     std::unique_ptr<FrenchCollation> m_collation;
 };
