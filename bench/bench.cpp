@@ -255,6 +255,10 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory"))
         return memoryProbe(arguments.at(2), arguments.at(3));
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
+        benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(), QCoreApplication::applicationFilePath());
+        return 0;
+    }
 
     QList<int> sizes = {1000, 10000, 100000};
     int repetitions = 5;
@@ -268,7 +272,15 @@ int main(int argc, char** argv)
         }
     }
     out() << "| films | travail | programme (ms) | SQLite nu (ms) | rapport |\n|---|---|---|---|---|\n";
-    for (const int size : sizes)
-        benchmarkSize(size, repetitions, QCoreApplication::applicationFilePath());
+    out().flush();
+    // Each size in a fresh process, as a user's start is: what a run did with
+    // the smaller catalogues must not weigh on the next one.
+    for (const int size : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--one-size"), QString::number(size), QString::number(repetitions)});
+        child.waitForFinished(-1);
+    }
     return 0;
 }
