@@ -9,6 +9,7 @@
 #include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
+#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/ODBC.h"
@@ -22,11 +23,6 @@ namespace
 {
 
 constexpr int designColumnCount = 13;
-
-QString extraField(const char* prefix, int i)
-{
-    return QLatin1String(prefix) + QString::number(i);
-}
 
 } // namespace
 
@@ -94,9 +90,9 @@ bool Liste::appendExtraColumns()
         bool readNom = false;
         bool readTaille = false;
         bool readVisible = false;
-        entry.nom = settings.field(extraField("nom", i), &readNom);
-        entry.taille = settings.field(extraField("taille", i), &readTaille);
-        entry.visible = settings.field(extraField("visible", i), &readVisible);
+        entry.nom = settings.field(Design::numbered("nom", i), &readNom);
+        entry.taille = settings.field(Design::numbered("taille", i), &readTaille);
+        entry.visible = settings.field(Design::numbered("visible", i), &readVisible);
         if (!readNom || !readTaille || !readVisible || entry.nom.isNull() || entry.taille.isNull() ||
             entry.visible.isNull())
             return false;
@@ -106,11 +102,8 @@ bool Liste::appendExtraColumns()
         const float width = entry.taille.trimmed().toFloat(&widthIsNumber);
         if (!visibleIsNumber || !widthIsNumber)
             return false;
-        const int column = m_dataGrid1->addColumn(m_dataGrid1->columnCount());
-        m_dataGrid1->setColumnVisible(column, visible != 0.0F);
-        m_dataGrid1->setColumnWidth(column, width);
-        m_dataGrid1->setColumnCaption(column, entry.nom);
-        if (!m_dataGrid1->setColumnDataField(column, films.fieldName(extraField("col", i))))
+        if (!m_dataGrid1->appendColumn(entry.nom, films.fieldName(Design::numbered("col", i)), width,
+                                       visible != 0.0F))
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "app/Liste.h"
 
 #include "services/DataGrid.h"
+#include "services/Design.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
 
@@ -58,9 +59,7 @@ const CommandDesign commands[] = {
 
 QFont arialBold12()
 {
-    QFont font(QStringLiteral("Arial"), 12);
-    font.setBold(true);
-    return font;
+    return Design::font(QStringLiteral("Arial"), 12, true);
 }
 
 QFrame* captionlessFrame(QWidget* parent, const char* name)
@@ -102,19 +101,11 @@ void Liste::buildControls()
     } designColumns[] = {
         {"Numéro", 915, false}, {"Titre", 4995, true}, {"Durée", 1200, true}, {"Nb CD", 915, true}};
     for (const auto& design : designColumns) {
-        const int column = m_dataGrid1->addColumn(m_dataGrid1->columnCount());
-        m_dataGrid1->setColumnCaption(column, QString::fromUtf8(design.caption));
-        m_dataGrid1->setColumnWidth(column, design.width);
-        m_dataGrid1->setColumnVisible(column, design.visible);
-        m_dataGrid1->setColumnDataField(column, QString::fromUtf8(design.caption));
+        const QString caption = QString::fromUtf8(design.caption);
+        m_dataGrid1->appendColumn(caption, caption, design.width, design.visible);
     }
-    for (int i = 1; i <= 9; ++i) {
-        const int column = m_dataGrid1->addColumn(m_dataGrid1->columnCount());
-        m_dataGrid1->setColumnCaption(column, QStringLiteral("col%1").arg(i));
-        m_dataGrid1->setColumnDataField(column, QStringLiteral("col%1").arg(i));
-        m_dataGrid1->setColumnWidth(column, 1740);
-        m_dataGrid1->setColumnVisible(column, false);
-    }
+    for (int i = 1; i <= 9; ++i)
+        m_dataGrid1->appendColumn(Design::numbered("col", i), Design::numbered("col", i), 1740, false);
     connect(m_dataGrid1, &DataGrid::mouseMoved, this, [this] { showHint(m_dataGrid1); });
 
     m_frame1 = captionlessFrame(m_client, "Frame1");

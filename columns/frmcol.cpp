@@ -2,6 +2,7 @@
 
 #include "columns/ColumnWidth.h"
 #include "services/DataGrid.h"
+#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
@@ -40,11 +41,6 @@ const QStringList columnNames = {QStringLiteral("Réalisateur"),
 const QStringList columnWidths = {QStringLiteral("500"),   QStringLiteral("1000"), QStringLiteral("1500"),
                                   QStringLiteral("3000"),  QStringLiteral("5000"), QStringLiteral("7500"),
                                   QStringLiteral("10000"), QStringLiteral("15000")};
-
-QString numbered(const char* prefix, int i)
-{
-    return QLatin1String(prefix) + QString::number(i);
-}
 
 QFont headingFont()
 {
@@ -137,7 +133,7 @@ void frmcol::buildFrame()
     heading(frame, QStringLiteral("Label11"), QStringLiteral("Largueur"), Qt::AlignHCenter,
             Twips::rect(5400, 360, 1095, 255));
     for (int i = 1; i <= 9; ++i) {
-        heading(frame, numbered("Label", i), QString::number(i), Qt::AlignRight,
+        heading(frame, Design::numbered("Label", i), QString::number(i), Qt::AlignRight,
                 Twips::rect(120, 840 + rowHeight * (i - 1), 255, 255));
     }
 }
@@ -148,14 +144,14 @@ void frmcol::buildRow(int i)
     const double top = 960 + rowHeight * (i - 1);
     Row& entry = row(i);
     entry.check = new QCheckBox(QStringLiteral("Active"), this);
-    entry.check->setObjectName(numbered("Check", i));
+    entry.check->setObjectName(Design::numbered("Check", i));
     entry.check->setGeometry(Twips::rect(720, top, 855, 255));
     connect(entry.check, &QCheckBox::toggled, this, [this, i] { Check_Click(i); });
 
-    entry.nom = editableList(this, numbered("Nom", i), columnNames,
+    entry.nom = editableList(this, Design::numbered("Nom", i), columnNames,
                              QStringLiteral("Tapez ou sélectionnez un nom pour la colonne"),
                              Twips::rect(1680, top, 3735, 315));
-    entry.taille = editableList(this, numbered("Taille", i), columnWidths,
+    entry.taille = editableList(this, Design::numbered("Taille", i), columnWidths,
                                 QStringLiteral("Tapez ou sélectionnez la largueur de la colonne"),
                                 Twips::rect(5520, top, 1095, 315));
     // Composed input would go around the key filter; a width needs none.
@@ -215,9 +211,9 @@ void frmcol::fillFromSettings()
     RecordSet& settings = m_liste.Adodc2().Recordset();
     for (int i = 1; i <= 9; ++i) {
         ExtraColumnSetting& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)];
-        stored.visible = settings.field(numbered("visible", i));
-        stored.nom = settings.field(numbered("nom", i));
-        stored.taille = settings.field(numbered("taille", i));
+        stored.visible = settings.field(Design::numbered("visible", i));
+        stored.nom = settings.field(Design::numbered("nom", i));
+        stored.taille = settings.field(Design::numbered("taille", i));
         settings.MoveLast();
         // A missing flag or one that is not a number leaves the row inactive.
         bool isNumber = false;
@@ -327,7 +323,7 @@ void frmcol::removeExtraColumns()
     const RecordSet& settings = m_liste.Adodc2().Recordset();
     for (int i = 1; i <= 9; ++i) {
         QString& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)].nom;
-        stored = settings.field(numbered("nom", i));
+        stored = settings.field(Design::numbered("nom", i));
         removeExtraColumn(m_liste.DataGrid1(), stored);
     }
 }
@@ -337,10 +333,10 @@ void frmcol::storeSettings()
     RecordSet& settings = m_liste.Adodc2().Recordset();
     for (int i = 1; i <= 9; ++i) {
         const Row& entry = row(i);
-        settings.setField(numbered("visible", i),
+        settings.setField(Design::numbered("visible", i),
                           entry.check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        settings.setField(numbered("nom", i), entry.nom->currentText());
-        settings.setField(numbered("taille", i), entry.taille->currentText());
+        settings.setField(Design::numbered("nom", i), entry.nom->currentText());
+        settings.setField(Design::numbered("taille", i), entry.taille->currentText());
     }
 }
 
@@ -350,11 +346,8 @@ void frmcol::addExtraColumns(const Widths& widths)
     const RecordSet& films = m_liste.Adodc1().Recordset();
     for (int i = 1; i <= 9; ++i) {
         const Row& entry = row(i);
-        const int column = grid.addColumn(grid.columnCount());
-        grid.setColumnVisible(column, entry.check->isChecked());
-        grid.setColumnWidth(column, widths[static_cast<size_t>(i - 1)]);
-        grid.setColumnCaption(column, entry.nom->currentText());
-        grid.setColumnDataField(column, films.fieldName(numbered("col", i)));
+        grid.appendColumn(entry.nom->currentText(), films.fieldName(Design::numbered("col", i)),
+                          widths[static_cast<size_t>(i - 1)], entry.check->isChecked());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/MainListAccess.h"
 #include "editing/FilmEntryRules.h"
+#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
@@ -32,18 +33,6 @@ constexpr double pictureSize = 480;
 
 const QString upArrow = QStringLiteral(":/editing/pictures/fleche_haut.svg");
 const QString downArrow = QStringLiteral(":/editing/pictures/fleche_bas.svg");
-
-QString numbered(const char* prefix, int i)
-{
-    return QLatin1String(prefix) + QString::number(i);
-}
-
-QFont arialBold12()
-{
-    QFont font(QStringLiteral("Arial"), 12);
-    font.setBold(true);
-    return font;
-}
 
 QLabel* rightAlignedLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
                           const QRect& place)
@@ -112,7 +101,7 @@ void FilmDialog::buildEntryControls()
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(Twips::rect(240, 120, 7095, 1575));
-    const QFont labelFont = arialBold12();
+    const QFont labelFont = ::Design::font(QStringLiteral("Arial"), 12, true);
     rightAlignedLabel(frame1, QStringLiteral("Label1"), QStringLiteral("Titre du film :"), labelFont,
                       Twips::rect(120, 240, 1695, 375));
     rightAlignedLabel(frame1, QStringLiteral("Label2"), QStringLiteral("Durée :"), labelFont,
@@ -160,10 +149,10 @@ void FilmDialog::buildDetailPanel()
     for (int i = 1; i <= 9; ++i) {
         const double top = 240 + 360 * (i - 1);
         const auto index = static_cast<size_t>(i - 1);
-        m_labels[index] = rightAlignedLabel(m_frame2, numbered("Label0", i), QString(), labelFont,
+        m_labels[index] = rightAlignedLabel(m_frame2, ::Design::numbered("Label0", i), QString(), labelFont,
                                             Twips::rect(120, top, 2895, 255));
         m_texts[index] = new QLineEdit(m_frame2);
-        m_texts[index]->setObjectName(numbered("Text", i));
+        m_texts[index]->setObjectName(::Design::numbered("Text", i));
         m_texts[index]->setGeometry(Twips::rect(3120, top, 3735, 285));
         setRowActive(i - 1, false);
     }
@@ -220,12 +209,12 @@ void FilmDialog::PrepareExtraRows()
     for (int i = 1; i <= 9; ++i) {
         ExtraColumnSetting& column = columns[static_cast<size_t>(i - 1)];
         bool read = false;
-        const QString visible = settings.field(numbered("visible", i), &read);
+        const QString visible = settings.field(::Design::numbered("visible", i), &read);
         if (read)
             column.visible = visible;
         if (!FilmEntryRules::isActiveColumn(visible))
             continue;
-        const QString nom = settings.field(numbered("nom", i), &read);
+        const QString nom = settings.field(::Design::numbered("nom", i), &read);
         if (read)
             column.nom = nom;
         m_labels[static_cast<size_t>(i - 1)]->setText(nom);

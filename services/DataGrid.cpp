@@ -151,6 +151,15 @@ int DataGrid::addColumn(int position)
     return position;
 }
 
+bool DataGrid::appendColumn(const QString& caption, const QString& dataField, double widthTwips, bool visible)
+{
+    const int column = addColumn(columnCount());
+    setColumnVisible(column, visible);
+    setColumnWidth(column, widthTwips);
+    setColumnCaption(column, caption);
+    return setColumnDataField(column, dataField);
+}
+
 bool DataGrid::removeColumn(const QString& caption)
 {
     for (int column = columnCount() - 1; column >= 0; --column) {

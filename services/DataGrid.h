@@ -27,6 +27,8 @@ public:
     int columnCount() const;
     // Inserts an unbound column at position and returns its index.
     int addColumn(int position);
+    // Adds a column at the end, bound to dataField; false when the field does not exist.
+    bool appendColumn(const QString& caption, const QString& dataField, double widthTwips, bool visible);
     // Removes the last column bearing caption; false when none bears it.
     bool removeColumn(const QString& caption);
     void setColumnVisible(int column, bool visible);

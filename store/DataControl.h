@@ -24,7 +24,6 @@ public:
     bool Refresh(QString* error = nullptr);
     RecordSet& Recordset() { return m_recordset; }
     const QString& connectionText() const { return m_connectionText; }
-    const QString& recordSource() const { return m_recordSource; }
 
 private:
     QString m_connectionText;

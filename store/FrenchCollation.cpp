@@ -36,13 +36,6 @@ FrenchCollation::~FrenchCollation()
         ucol_close(m_collator);
 }
 
-int FrenchCollation::compare(QStringView a, QStringView b) const
-{
-    if (!m_collator)
-        return a.compare(b);
-    return ucol_strcoll(m_collator, uchars(a), length(a), uchars(b), length(b));
-}
-
 int FrenchCollation::compareUtf8(const char* a, int aLength, const char* b, int bLength) const
 {
     if (!m_collator)

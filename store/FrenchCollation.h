@@ -17,7 +17,6 @@ public:
     FrenchCollation(const FrenchCollation&) = delete;
     FrenchCollation& operator=(const FrenchCollation&) = delete;
 
-    int compare(QStringView a, QStringView b) const;
     int compareUtf8(const char* a, int aLength, const char* b, int bLength) const;
     // A key whose byte order is the collation order (memcmp-comparable).
     QByteArray sortKey(QStringView text) const;

@@ -94,11 +94,6 @@ bool RecordSet::MoveLast()
     return setCurrentPosition(RecordCount() - 1);
 }
 
-bool RecordSet::MoveFirst()
-{
-    return setCurrentPosition(0);
-}
-
 QString RecordSet::field(const QString& name, bool* ok) const
 {
     const int index = fieldIndex(name);

@@ -32,13 +32,11 @@ public:
     int fieldIndex(const QString& name) const;
     // The field's name as the table reports it, or an empty text when there is none.
     QString fieldName(const QString& name) const;
-    const QStringList& fieldNames() const { return m_fieldNames; }
 
     int currentPosition() const { return m_current; }
     bool hasCurrentRow() const { return m_current >= 0 && m_current < RecordCount(); }
     bool setCurrentPosition(int position);
     bool MoveLast();
-    bool MoveFirst();
 
     // Value at a sorted position; a null QString stands for a missing value.
     const QString& valueAt(int position, int field) const;
