@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// A private PostgreSQL server for the tests of one process: a cluster made by
+// initdb in a temporary folder, listening on a Unix socket in that folder only
+// (no TCP port), run by an unprivileged user when the tests run as root, which
+// the server refuses. Started on first use, stopped when the process ends.
+class PostgresServer
+{
+public:
+    // The running server, or null with the reason in error.
+    static PostgresServer* instance(QString* error = nullptr);
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    QString socketFolder() const { return m_folder.path(); }
+    static int port() { return 5432; }
+    static QString user() { return QStringLiteral("pelirex"); }
+    static QString password() { return QStringLiteral("mot;de}passe"); }
+    // An empty database of its own for one test case.
+    QString createDatabase(QString* error = nullptr);
+    // A connection text that reaches database directly, without a data source.
+    QString connectionText(const QString& database) const;
+
+private:
+    PostgresServer() = default;
+    bool start(QString* error);
+    bool run(const QString& program, const QStringList& arguments, QString* error) const;
+    QString binary(const QString& name) const;
+
+    QTemporaryDir m_folder{QStringLiteral("/tmp/pelirex-pg-XXXXXX")};
+    QString m_binaries;
+    bool m_running = false;
+};
