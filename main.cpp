@@ -1,17 +1,44 @@
 #include "app/Liste.h"
+#include "backup/ServerSwitch.h"
 #include "services/CatalogueLock.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "services/ProgramSettings.h"
 #include "services/QuitOnSignal.h"
+#include "store/EngineChoice.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QTextStream>
 #include <QTranslator>
+
+namespace
+{
+
+bool isServerCommand(int argc, char** argv)
+{
+    return argc > 1 && (qstrcmp(argv[1], "--serveur") == 0 || qstrcmp(argv[1], "--fichier") == 0);
+}
+
+// Scripted set-ups run without a screen.
+int runServerCommand(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Pelirex"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pelirex"));
+    QTextStream input(stdin);
+    QTextStream output(stdout);
+    return ServerSwitch::commandLine(QCoreApplication::arguments().mid(1), input, output);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (isServerCommand(argc, argv))
+        return runServerCommand(argc, argv);
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelirex"));
     QApplication::setApplicationName(QStringLiteral("Pelirex"));
@@ -21,8 +48,12 @@ int main(int argc, char** argv)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtFrench);
 
+    // Several programs share a list on a server; only the file is one program's at a time.
+    const bool onServer = EngineChoice::usesServer();
+    if (onServer)
+        EngineChoice::setServerPassword(ProgramSettings::serverPassword());
     CatalogueLock lock(ProgramFolder::databasePath());
-    if (!lock.tryLock()) {
+    if (!onServer && !lock.tryLock()) {
         MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
                          MessageBox::Icon::Information);
         return 0;

@@ -3,6 +3,7 @@
 #include "about/frmAbout.h"
 #include "app/Intro.h"
 #include "backup/frmcopie.h"
+#include "backup/frmserveur.h"
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
@@ -12,6 +13,7 @@
 #include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "store/EngineChoice.h"
 #include "store/ODBC.h"
 
 #include <QAction>
@@ -48,19 +50,22 @@ Liste::~Liste()
 
 void Liste::openCatalogue()
 {
-    m_adodc1.open();
-    m_adodc2.open();
+    m_openError.clear();
+    if (m_adodc1.open(&m_openError))
+        m_adodc2.open(&m_openError);
 }
 
 bool Liste::Form_Load()
 {
     Intro::showModal(nullptr);
     m_databasePath = ProgramFolder::databasePath();
-    if (!ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
-                                  ProgramFolder::sqliteExtensionPath()))
+    if (!ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName(),
+                                        ProgramFolder::sqliteExtensionPath()))
         MessageBox::show(this, ODBC::registrationFailureText());
     if (runStartupSteps())
         return true;
+    if (failedOnServer())
+        return false;
     MessageBox::show(this,
                      QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme"),
                      QStringLiteral("Premier lancement de Pelirex"), MessageBox::Icon::Question);
@@ -230,6 +235,56 @@ void Liste::mnucopie_Click()
     frmcopie::open(*this);
 }
 
+void Liste::mnuserveur_Click()
+{
+    frmserveur::open(*this);
+}
+
+bool Liste::failedOnServer()
+{
+    if (!EngineChoice::usesServer())
+        return false;
+    // Not a first start: the list on the server could not be read. The user
+    // may come back to the list on this computer without the missing server.
+    const QString reason = m_openError.isEmpty() ? tr("La base du serveur n'est pas une liste de films Pelirex.")
+                                                 : ServerCatalogue::explain(m_openError);
+    const auto answer = MessageBox::show(
+        this,
+        QStringLiteral("La liste partagée sur le serveur n'a pas pu être ouverte :\r\n") + reason +
+            QStringLiteral("\r\n\r\nRevenir à la liste de ce poste ? (Vous pourrez choisir le serveur à nouveau "
+                           "par Options, Liste partagée sur un serveur.)"),
+        QStringLiteral("Liste partagée"), MessageBox::Icon::Critical, MessageBox::Buttons::YesNo);
+    if (answer == MessageBox::Answer::Yes) {
+        EngineChoice::chooseFile();
+        ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName(), ProgramFolder::sqliteExtensionPath());
+        MessageBox::show(this, QStringLiteral("Relancez le programme pour ouvrir la liste de ce poste."),
+                         QStringLiteral("Liste partagée"), MessageBox::Icon::Information);
+    }
+    return true;
+}
+
+void Liste::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        showOthersChanges();
+}
+
+void Liste::showOthersChanges()
+{
+    RecordSet& films = m_adodc1.Recordset();
+    if (!films.changedElsewhere())
+        return;
+    const qint64 current = films.keyAt(films.currentPosition());
+    if (!m_adodc1.Refresh())
+        return;
+    ApplyCurrentSort();
+    RefreshFilmCount();
+    const int position = films.positionOfKey(current);
+    if (position >= 0)
+        films.setCurrentPosition(position);
+}
+
 void Liste::about_Click()
 {
     frmAbout::open(this);
@@ -270,6 +325,8 @@ bool Liste::closeCatalogue(QString* error)
 bool Liste::reopenCatalogue(QString* error)
 {
     removeExtraColumns();
+    m_adodc1.setConnectionText(ODBC::connectionText(ODBC::dataSourceName()));
+    m_adodc2.setConnectionText(ODBC::connectionText(ODBC::dataSourceName()));
     QString reason;
     if (!m_adodc1.open(&reason) || !m_adodc2.open(&reason) || !runStartupSteps()) {
         if (error)

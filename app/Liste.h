@@ -58,6 +58,7 @@ public:
     void trieduree_Click();
     void personal_Click();
     void mnucopie_Click();
+    void mnuserveur_Click();
     void about_Click();
 
     QPushButton* button(const QString& name) const;
@@ -68,6 +69,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,11 +87,15 @@ private:
     void removeExtraColumns();
     void writeCount(int count);
     void openCatalogue();
+    bool failedOnServer();
+    // Shows what others changed in the list since it was read.
+    void showOthersChanges();
 
     DataControl m_adodc1;
     DataControl m_adodc2;
     ExtraColumns m_extraColumns;
     QString m_databasePath;
+    QString m_openError;
 
     QWidget* m_client = nullptr;
     QLabel* m_label2 = nullptr;

@@ -1,6 +1,7 @@
 #include "report/DataE.h"
 
 #include "store/ODBC.h"
+#include "store/SqlDialect.h"
 
 #include <algorithm>
 #include <array>
@@ -44,7 +45,7 @@ bool DataE::open(QString* error)
                     detail);
     // The report only reads: the database itself refuses every write on this connection.
     odbc::Statement readOnly(m_listeFilms);
-    if (!readOnly.execute(QStringLiteral("PRAGMA query_only = 1"), {}, &detail)) {
+    if (!readOnly.execute(SqlDialect::readOnlySql(m_listeFilms.engine()), {}, &detail)) {
         m_listeFilms.close();
         return fail(error,
                     QStringLiteral("La connexion à la source de données « %1 » ne peut pas être mise en "

@@ -1,18 +1,18 @@
 #include "search/SearchQuery.h"
 
+#include "store/SqlDialect.h"
+
 namespace
 {
 
 // The column names come from the program, never from the search text, which
 // only ever travels as the bound pattern.
-QString statementText(SearchMode mode)
+QString statementText(SearchMode mode, odbc::Engine engine)
 {
-    static const QString byTitle = QStringLiteral(
-        "SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre, \"Durée\"");
-    static const QString byRunningTime =
-        QStringLiteral("SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(\"Durée\") LIKE ? ORDER "
-                       "BY \"Durée\", Titre");
-    return mode == SearchMode::ByTitle ? byTitle : byRunningTime;
+    const QString searched = mode == SearchMode::ByTitle ? QStringLiteral("\"Titre\"") : QStringLiteral("\"Durée\"");
+    const QString other = mode == SearchMode::ByTitle ? QStringLiteral("\"Durée\"") : QStringLiteral("\"Titre\"");
+    return QStringLiteral("SELECT \"Numéro\", \"Titre\", \"Durée\" FROM \"Films\" WHERE upper(%1) %2 ORDER BY %1, %3")
+        .arg(searched, SqlDialect::likeBound(engine), other);
 }
 
 // A value that cannot be read is listed empty.
@@ -26,7 +26,7 @@ QString text(odbc::Statement& statement, int column, QByteArray& buffer)
 
 } // namespace
 
-SearchQuery::SearchQuery(odbc::Connection& connection) : m_statement(connection) {}
+SearchQuery::SearchQuery(odbc::Connection& connection) : m_connection(connection), m_statement(connection) {}
 
 QString SearchQuery::likePattern(const QString& searchText)
 {
@@ -40,7 +40,7 @@ QString SearchQuery::likePattern(const QString& searchText)
 std::vector<FoundFilm> SearchQuery::run(SearchMode mode, const QString& pattern)
 {
     std::vector<FoundFilm> films;
-    if (m_statement.execute(statementText(mode), {pattern})) {
+    if (m_statement.execute(statementText(mode, m_connection.engine()), {pattern})) {
         QByteArray buffer;
         while (m_statement.fetch()) {
             FoundFilm film;

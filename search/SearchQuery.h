@@ -32,6 +32,7 @@ public:
     std::vector<FoundFilm> run(SearchMode mode, const QString& pattern);
 
 private:
+    odbc::Connection& m_connection;
     odbc::Statement m_statement;
 };
 

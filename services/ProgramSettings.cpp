@@ -21,18 +21,36 @@ QSettings settings()
     return QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"));
 }
 
-QString readKeyring()
+struct ServerKeyring {
+    std::function<QString()> read;
+    std::function<bool(const QString&)> write;
+};
+
+ServerKeyring& serverKeyring()
 {
-    QKeychain::ReadPasswordJob job(QStringLiteral("Pelirex"));
+    static ServerKeyring keyring;
+    return keyring;
+}
+
+void runJob(QKeychain::Job& job, const QString& key)
+{
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
-    job.setKey(QStringLiteral("SearchPassword"));
+    job.setKey(key);
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
     job.start();
     loop.exec();
+}
+
+QString readKeyring(const QString& key)
+{
+    QKeychain::ReadPasswordJob job(QStringLiteral("Pelirex"));
+    runJob(job, key);
     return job.error() == QKeychain::NoError ? job.textData() : QString();
 }
+
+constexpr auto serverPasswordKey = "ServerPassword";
 
 } // namespace
 
@@ -40,7 +58,29 @@ QString searchPassword()
 {
     if (passwordSource())
         return passwordSource()();
-    return readKeyring();
+    return readKeyring(QStringLiteral("SearchPassword"));
+}
+
+QString serverPassword()
+{
+    if (serverKeyring().read)
+        return serverKeyring().read();
+    return readKeyring(QLatin1String(serverPasswordKey));
+}
+
+bool storeServerPassword(const QString& password)
+{
+    if (serverKeyring().write)
+        return serverKeyring().write(password);
+    QKeychain::WritePasswordJob job(QStringLiteral("Pelirex"));
+    job.setTextData(password);
+    runJob(job, QLatin1String(serverPasswordKey));
+    return job.error() == QKeychain::NoError;
+}
+
+void setServerKeyringForTests(std::function<QString()> read, std::function<bool(const QString&)> write)
+{
+    serverKeyring() = {std::move(read), std::move(write)};
 }
 
 void setSearchPasswordSourceForTests(std::function<QString()> source)

@@ -13,7 +13,13 @@ QString searchPassword();
 QString contactAddress();
 QString authorCredit();
 
+// Password of the shared list's server, kept in the desktop keyring only;
+// empty when there is none. storeServerPassword says whether the keyring took it.
+QString serverPassword();
+bool storeServerPassword(const QString& password);
+
 // Tests answer in place of the keyring.
 void setSearchPasswordSourceForTests(std::function<QString()> source);
+void setServerKeyringForTests(std::function<QString()> read, std::function<bool(const QString&)> write);
 
 } // namespace ProgramSettings

@@ -25,7 +25,8 @@ void DataControl::close()
 
 bool DataControl::Refresh(QString* error)
 {
-    if (!isOpen()) {
+    // A connection lost to a server is opened again by the record set.
+    if (!m_recordset.isOpen()) {
         if (error)
             *error = tr("La base de données n'est pas ouverte.");
         return false;

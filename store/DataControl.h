@@ -24,6 +24,9 @@ public:
     bool Refresh(QString* error = nullptr);
     RecordSet& Recordset() { return m_recordset; }
     const QString& connectionText() const { return m_connectionText; }
+    // Takes effect at the next open().
+    void setConnectionText(const QString& text) { m_connectionText = text; }
+    odbc::Engine engine() const { return m_connection.engine(); }
 
 private:
     QString m_connectionText;

@@ -1,5 +1,7 @@
 #include "store/ODBC.h"
 
+#include "store/EngineChoice.h"
+
 #include <odbcinst.h>
 
 #include <array>
@@ -45,19 +47,17 @@ void setDataSourceNameForTests(const QString& name)
     testName() = name;
 }
 
-bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                        QString* error)
+namespace
+{
+
+bool writeDataSource(const QString& name, const char* driver,
+                     std::initializer_list<std::pair<const char*, QString>> attributes, QString* error)
 {
     const QByteArray dsn = name.toLocal8Bit();
-    // Busy timeout in milliseconds; FULL synchronisation so that a film reported
-    // saved survives a crash; never create an empty file in place of a missing one.
-    const std::pair<const char*, QString> attributes[] = {
-        {"Database", databasePath},          {"NoCreat", QStringLiteral("1")},
-        {"Timeout", QStringLiteral("3000")}, {"SyncPragma", QStringLiteral("FULL")},
-        {"StepAPI", QStringLiteral("1")},    {"LoadExt", extensionPath},
-    };
     SQLSetConfigMode(ODBC_USER_DSN);
-    bool written = SQLWriteDSNToIni(dsn.constData(), driverName);
+    // A new entry, so that keys of the other engine do not linger in it.
+    SQLRemoveDSNFromIni(dsn.constData());
+    bool written = SQLWriteDSNToIni(dsn.constData(), driver);
     for (const auto& [key, value] : attributes) {
         if (!written)
             break;
@@ -70,6 +70,45 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, const 
     return written;
 }
 
+} // namespace
+
+bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
+                        QString* error)
+{
+    // Busy timeout in milliseconds; FULL synchronisation so that a film reported
+    // saved survives a crash; never create an empty file in place of a missing one.
+    return writeDataSource(name, driverName,
+                           {{"Database", databasePath},
+                            {"NoCreat", QStringLiteral("1")},
+                            {"Timeout", QStringLiteral("3000")},
+                            {"SyncPragma", QStringLiteral("FULL")},
+                            {"StepAPI", QStringLiteral("1")},
+                            {"LoadExt", extensionPath}},
+                           error);
+}
+
+bool RegisterServerDataSource(const ServerAddress& address, const QString& name, QString* error)
+{
+    // Text in UTF-8 whatever the database's own encoding; a connection that
+    // cannot reach the server gives up after a few seconds.
+    return writeDataSource(name, ServerCatalogue::driverName,
+                           {{"Servername", address.host},
+                            {"Port", QString::number(address.port)},
+                            {"Database", address.database},
+                            {"Username", address.user},
+                            {"ConnSettings", QStringLiteral("SET client_encoding TO 'UTF8'")},
+                            {"pqopt", QStringLiteral("connect_timeout=5")}},
+                           error);
+}
+
+bool RegisterChosenDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
+                              QString* error)
+{
+    if (EngineChoice::usesServer())
+        return RegisterServerDataSource(EngineChoice::serverAddress(), name, error);
+    return RegisterDataSource(databasePath, name, extensionPath, error);
+}
+
 QString registrationFailureText()
 {
     return QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  ") +
@@ -79,6 +118,9 @@ QString registrationFailureText()
 
 QString connectionText(const QString& name)
 {
+    if (EngineChoice::usesServer())
+        return QStringLiteral("DSN=") + name + QLatin1Char(';') +
+               ServerCatalogue::passwordOption(EngineChoice::serverPassword());
     return QStringLiteral("DSN=") + name;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ServerCatalogue.h"
+
 #include <QString>
 
 // Registration of the user data source through which every connection of the
@@ -20,10 +22,20 @@ void setDataSourceNameForTests(const QString& name);
 bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
                         QString* error = nullptr);
 
+// Writes (or silently replaces) the user data source dataSourceName naming a
+// database on a PostgreSQL server. No password goes into the file.
+bool RegisterServerDataSource(const ServerAddress& address, const QString& name, QString* error = nullptr);
+
+// Registers the catalogue the program settings choose: the file at
+// databasePath, or the server database.
+bool RegisterChosenDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
+                              QString* error = nullptr);
+
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 
-// "DSN=Pelirex" with the options every connection of the program adds.
+// "DSN=Pelirex" with the options every connection of the program adds (on a
+// server, the password held in memory for this run).
 QString connectionText(const QString& name);
 
 } // namespace ODBC

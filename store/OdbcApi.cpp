@@ -1,5 +1,7 @@
 #include "store/OdbcApi.h"
 
+#include "store/ServerCatalogue.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -101,7 +103,56 @@ bool Connection::open(const QString& connectionText, QString* error)
         return false;
     }
     m_dbc = dbc;
+    m_text = connectionText;
+    std::array<SQLCHAR, 64> dbms{};
+    SQLSMALLINT length = 0;
+    SQLGetInfo(dbc, SQL_DBMS_NAME, dbms.data(), static_cast<SQLSMALLINT>(dbms.size()), &length);
+    m_engine = qstrncmp(reinterpret_cast<const char*>(dbms.data()), "PostgreSQL", 10) == 0 ? Engine::Server
+                                                                                          : Engine::File;
     return true;
+}
+
+bool Connection::reopenIfLost(QString* error)
+{
+    if (m_text.isEmpty())
+        return m_dbc != nullptr;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (m_dbc && (!succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
+                  dead != SQL_CD_TRUE))
+        return true;
+    // A copy: open() starts by closing, which would otherwise pull the text away.
+    const QString text = m_text;
+    return open(text, error);
+}
+
+bool Connection::begin(QString* error)
+{
+    if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                    SQL_IS_UINTEGER)))
+        return true;
+    if (error)
+        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    return false;
+}
+
+bool Connection::endTransaction(short completion, QString* error)
+{
+    const bool ended = succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion));
+    if (!ended && error)
+        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+    return ended;
+}
+
+bool Connection::commit(QString* error)
+{
+    return endTransaction(SQL_COMMIT, error);
+}
+
+void Connection::rollback()
+{
+    endTransaction(SQL_ROLLBACK, nullptr);
 }
 
 void Connection::close()
@@ -159,6 +210,8 @@ bool Statement::fail(short handleType, void* handle, QString* error)
     m_error = diagnostics(handleType, handle);
     if (m_error.isEmpty())
         m_error = QStringLiteral("erreur ODBC");
+    else if (m_connection.engine() == Engine::Server)
+        m_error = ServerCatalogue::explain(m_error);
     if (error)
         *error = m_error;
     return false;

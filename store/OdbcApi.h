@@ -17,6 +17,9 @@ namespace odbc
 class Environment;
 class Statement;
 
+// The two kinds of database the data source can name.
+enum class Engine { File, Server };
+
 class Connection
 {
 public:
@@ -27,16 +30,31 @@ public:
 
     bool open(const QString& connectionText, QString* error = nullptr);
     void close();
+    // A server that went away leaves the connection dead: this opens it again
+    // with the same text. True when the connection is usable.
+    bool reopenIfLost(QString* error = nullptr);
     bool isOpen() const { return m_dbc != nullptr; }
     void* handle() const { return m_dbc; }
+    // What the data source named: told by the driver when the connection opened.
+    Engine engine() const { return m_engine; }
+
+    // Several statements as one unit: begin() turns automatic commits off until
+    // commit() or rollback() ends the transaction.
+    bool begin(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+    void rollback();
 
     // Runs a statement without results; returns the number of rows it touched,
     // or -1. The statement stays prepared for the next run of the same text.
     qint64 execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
 private:
+    bool endTransaction(short completion, QString* error);
+
     std::shared_ptr<Environment> m_env;
     void* m_dbc = nullptr;
+    QString m_text;
+    Engine m_engine = Engine::File;
     std::map<QString, std::unique_ptr<Statement>> m_prepared;
 };
 

@@ -19,6 +19,9 @@ const QString& nullText()
 }
 
 constexpr auto keyColumn = "pelirex_rowid";
+constexpr auto versionColumn = "pelirex_version";
+// The key and the version come before the table's own fields in every read.
+constexpr int leadingColumns = 2;
 
 void setError(QString* error, const QString& text)
 {
@@ -32,16 +35,9 @@ RecordSet::RecordSet(QObject* parent) : QObject(parent), m_collation(std::make_u
 
 RecordSet::~RecordSet() = default;
 
-QString RecordSet::quoted(const QString& identifier)
-{
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 QString RecordSet::quotedTable() const
 {
-    return quoted(m_table);
+    return SqlDialect::quoted(m_table);
 }
 
 int RecordSet::fieldIndex(const QString& name) const
@@ -135,6 +131,7 @@ bool RecordSet::AddNew(QString* error)
     Q_EMIT rowAboutToBeInserted(position);
     m_cells.resize(m_cells.size() + static_cast<size_t>(fieldCount()));
     m_keys.push_back(0);
+    m_versions.emplace_back();
     m_order.push_back(row);
     m_pendingRow = row;
     m_pendingIsNew = true;
@@ -151,6 +148,8 @@ bool RecordSet::Update(QString* error)
         setError(error, tr("La table n'est pas ouverte."));
         return false;
     }
+    if (!m_connection->reopenIfLost(error))
+        return false;
     const bool stored = m_pendingIsNew ? insertPending(error) : updatePending(error);
     if (stored)
         clearPending();
@@ -170,7 +169,7 @@ bool RecordSet::insertPending(QString* error)
     QStringList marks;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        columns << quoted(m_fieldNames.at(field));
+        columns << SqlDialect::quoted(m_fieldNames.at(field));
         marks << QStringLiteral("?");
         values << cell(m_pendingRow, field);
     }
@@ -178,15 +177,40 @@ bool RecordSet::insertPending(QString* error)
                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                                 .arg(quotedTable(), columns.join(QLatin1Char(',')),
                                                      marks.join(QLatin1Char(',')));
-    if (m_connection->execute(sql, values, error) != 1)
+    qint64 rows = 0;
+    if (!storeNoting([&] { return m_connection->execute(sql, values, error); }, &rows) || rows != 1)
         return false;
     odbc::Statement lastKey(*m_connection);
-    if (!lastKey.execute(QStringLiteral("SELECT last_insert_rowid()"), {}, error) || !lastKey.fetch(error))
+    if (!lastKey.execute(SqlDialect::lastKeySql(m_connection->engine()), {}, error) || !lastKey.fetch(error))
         return false;
     const qint64 key = lastKey.value(0).toLongLong();
     lastKey.release();
     m_keys[static_cast<size_t>(m_pendingRow)] = key;
-    return rereadRow(m_pendingRow, key, error);
+    return rereadRow(m_pendingRow, error);
+}
+
+QVariantList RecordSet::rowCondition(int row) const
+{
+    QVariantList values;
+    if (m_identity.bindsKey)
+        values << m_keys[static_cast<size_t>(row)];
+    if (m_identity.checksVersion)
+        values << m_versions[static_cast<size_t>(row)];
+    return values;
+}
+
+bool RecordSet::storeNoting(const std::function<qint64()>& write, qint64* rows)
+{
+    // A server counts this connection's own writes as changes too: when the
+    // table was as last read just before, it is as held just after.
+    const bool server = m_connection->engine() == odbc::Engine::Server;
+    const bool wasCurrent = server && !m_changeMark.isEmpty() && changeMark(nullptr) == m_changeMark;
+    *rows = write();
+    if (*rows < 0)
+        return false;
+    if (server)
+        m_changeMark = wasCurrent ? changeMark(nullptr) : QString();
+    return true;
 }
 
 bool RecordSet::updatePending(QString* error)
@@ -194,29 +218,61 @@ bool RecordSet::updatePending(QString* error)
     QStringList assignments;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        assignments << quoted(m_fieldNames.at(field)) + QStringLiteral("=?");
+        assignments << SqlDialect::quoted(m_fieldNames.at(field)) + QStringLiteral("=?");
         values << cell(m_pendingRow, field);
     }
-    values << m_keys[static_cast<size_t>(m_pendingRow)];
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                            .arg(quotedTable(), assignments.join(QLatin1Char(',')));
-    const qint64 rows = m_connection->execute(sql, values, error);
-    if (rows == 1)
-        return true;
+    values << rowCondition(m_pendingRow);
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(quotedTable(), assignments.join(QLatin1Char(',')), m_identity.byVersion);
+    qint64 rows = 0;
+    if (!storeNoting([&] { return m_connection->execute(sql, values, error); }, &rows))
+        return false;
+    if (rows == 0 && m_identity.checksVersion)
+        return explainConflict(m_pendingRow, tr("Validez à nouveau pour remplacer ces valeurs par les vôtres."),
+                               error);
     if (rows == 0)
         setError(error, tr("Cette ligne n'existe plus dans la base."));
+    // The new version of the row, for the next write to it.
+    return rows == 1 && (!m_identity.checksVersion || rereadRow(m_pendingRow, error));
+}
+
+bool RecordSet::explainConflict(int row, const QString& retry, QString* error)
+{
+    odbc::Statement statement(*m_connection);
+    const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %6")
+                            .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
+                                 QLatin1String(versionColumn), quotedTable(), m_identity.byKey);
+    QString detail;
+    if (!statement.execute(sql, {m_keys[static_cast<size_t>(row)]}, &detail)) {
+        setError(error, tr("Ce film a peut-être été modifié par une autre personne ; il n'a pas pu être relu : ") +
+                            detail);
+        return false;
+    }
+    if (!statement.fetch(&detail)) {
+        setError(error, tr("Ce film a été supprimé par une autre personne depuis qu'il a été lu ; "
+                           "rien n'a été enregistré."));
+        return false;
+    }
+    takeCurrentValues(statement, row, true);
+    QString text = tr("Ce film a été modifié par une autre personne depuis qu'il a été lu ; "
+                      "rien n'a été enregistré.\r\nValeurs actuelles :");
+    for (int field = 0; field < fieldCount(); ++field) {
+        const QString value = statement.value(field + leadingColumns).toString();
+        if (!value.trimmed().isEmpty())
+            text += QStringLiteral("\r\n   %1 : %2").arg(m_fieldNames.at(field), value);
+    }
+    setError(error, text + QStringLiteral("\r\n") + retry);
     return false;
 }
 
-bool RecordSet::rereadRow(int row, qint64 key, QString* error)
+bool RecordSet::takeCurrentValues(odbc::Statement& statement, int row, bool keepPending)
 {
-    odbc::Statement statement(*m_connection);
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedTable());
-    if (!statement.execute(sql, {key}, error) || !statement.fetch(error))
-        return false;
     const int position = positionOf(row);
+    m_versions[static_cast<size_t>(row)] = statement.value(1).toString();
     for (int field = 0; field < fieldCount(); ++field) {
-        QString value = statement.value(field).toString();
+        if (keepPending && row == m_pendingRow && m_original.count(field) > 0)
+            continue;
+        QString value = statement.value(field + leadingColumns).toString();
         if (value != cell(row, field) || value.isNull() != cell(row, field).isNull()) {
             cell(row, field) = std::move(value);
             forgetSortKey(row, field);
@@ -224,6 +280,18 @@ bool RecordSet::rereadRow(int row, qint64 key, QString* error)
         }
     }
     return true;
+}
+
+bool RecordSet::rereadRow(int row, QString* error)
+{
+    odbc::Statement statement(*m_connection);
+    const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %6")
+                            .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
+                                 QLatin1String(versionColumn), quotedTable(), m_identity.byKey);
+    const QVariantList key = m_identity.bindsKey ? QVariantList{m_keys[static_cast<size_t>(row)]} : QVariantList{};
+    if (!statement.execute(sql, key, error) || !statement.fetch(error))
+        return false;
+    return takeCurrentValues(statement, row, false);
 }
 
 void RecordSet::CancelUpdate()
@@ -257,9 +325,14 @@ bool RecordSet::Delete(QString* error)
         CancelUpdate();
         return true;
     }
-    const qint64 key = m_keys[static_cast<size_t>(row)];
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedTable());
-    const qint64 rows = m_connection->execute(sql, {key}, error);
+    if (!m_connection->reopenIfLost(error))
+        return false;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedTable(), m_identity.byVersion);
+    qint64 rows = 0;
+    if (!storeNoting([&] { return m_connection->execute(sql, rowCondition(row), error); }, &rows))
+        return false;
+    if (rows == 0 && m_identity.checksVersion)
+        return explainConflict(row, tr("Supprimez-le à nouveau pour l'effacer malgré tout."), error);
     if (rows != 1) {
         if (rows == 0)
             setError(error, tr("Cette ligne n'existe plus dans la base."));
@@ -395,12 +468,30 @@ void RecordSet::sortRows()
     });
 }
 
-qint64 RecordSet::dataVersion(QString* error) const
+QString RecordSet::changeMark(QString* error) const
 {
     odbc::Statement statement(*m_connection);
-    if (!statement.execute(QStringLiteral("PRAGMA data_version"), {}, error) || !statement.fetch(error))
-        return -1;
-    return statement.value(0).toLongLong();
+    if (!statement.execute(SqlDialect::changeMarkSql(m_connection->engine(), m_table), {}, error) ||
+        !statement.fetch(error))
+        return {};
+    return statement.value(0).toString();
+}
+
+bool RecordSet::changedElsewhere()
+{
+    return m_connection && m_pendingRow < 0 && m_connection->reopenIfLost() &&
+           (m_changeMark.isEmpty() || changeMark(nullptr) != m_changeMark);
+}
+
+int RecordSet::positionOfKey(qint64 key) const
+{
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    return it == m_keys.end() ? -1 : positionOf(static_cast<int>(it - m_keys.begin()));
+}
+
+qint64 RecordSet::keyAt(int position) const
+{
+    return position >= 0 && position < RecordCount() ? m_keys[static_cast<size_t>(physicalRow(position))] : 0;
 }
 
 bool RecordSet::refresh(QString* error)
@@ -409,7 +500,9 @@ bool RecordSet::refresh(QString* error)
         setError(error, tr("La table n'est pas ouverte."));
         return false;
     }
-    if (m_dataVersion < 0 || m_pendingRow >= 0 || dataVersion(nullptr) != m_dataVersion)
+    if (!m_connection->reopenIfLost(error))
+        return false;
+    if (m_changeMark.isEmpty() || m_pendingRow >= 0 || changeMark(nullptr) != m_changeMark)
         return reload(error);
     restoreTableOrder();
     return true;
@@ -439,19 +532,20 @@ void RecordSet::detach()
     m_fieldByLowerName.clear();
     m_cells.clear();
     m_keys.clear();
+    m_versions.clear();
     m_order.clear();
     m_current = -1;
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
     m_fieldOrders.clear();
-    m_dataVersion = -1;
+    m_changeMark.clear();
     Q_EMIT reset();
 }
 
 bool RecordSet::readRows(odbc::Statement& statement, QString* error)
 {
-    const int fields = statement.columnCount() - 1;
+    const int fields = statement.columnCount() - leadingColumns;
     QByteArray bytes;
     bool isNull = false;
     QString readError;
@@ -460,8 +554,11 @@ bool RecordSet::readRows(odbc::Statement& statement, QString* error)
         if (!statement.value(0, bytes, keyNull))
             break;
         m_keys.push_back(bytes.toLongLong());
+        if (!statement.value(1, bytes, keyNull))
+            break;
+        m_versions.push_back(QString::fromUtf8(bytes));
         for (int field = 0; field < fields; ++field) {
-            if (!statement.value(field + 1, bytes, isNull)) {
+            if (!statement.value(field + leadingColumns, bytes, isNull)) {
                 setError(error, statement.lastError());
                 return false;
             }
@@ -481,28 +578,32 @@ bool RecordSet::reload(QString* error)
         setError(error, tr("La table n'est pas ouverte."));
         return false;
     }
-    const qint64 version = dataVersion(error);
+    m_identity = SqlDialect::rowIdentity(m_connection->engine(), m_table);
+    const QString mark = changeMark(error);
     odbc::Statement counter(*m_connection);
-    if (version < 0 ||
+    if (mark.isEmpty() ||
         !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
         !counter.fetch(error))
         return false;
     const auto expectedRows = static_cast<size_t>(counter.value(0).toLongLong());
     counter.release();
     odbc::Statement statement(*m_connection);
-    const QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2 ORDER BY rowid")
-                            .arg(QLatin1String(keyColumn), quotedTable());
+    const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 ORDER BY 1")
+                            .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
+                                 QLatin1String(versionColumn), quotedTable());
     if (!statement.execute(sql, {}, error))
         return false;
     Q_EMIT aboutToReset();
-    m_fieldNames = statement.columnNames().mid(1);
+    m_fieldNames = statement.columnNames().mid(leadingColumns);
     m_fieldByLowerName.clear();
     for (int i = 0; i < m_fieldNames.size(); ++i)
         m_fieldByLowerName.insert(m_fieldNames.at(i).toLower(), i);
     m_cells.clear();
     m_keys.clear();
+    m_versions.clear();
     m_cells.reserve(expectedRows * static_cast<size_t>(m_fieldNames.size()));
     m_keys.reserve(expectedRows);
+    m_versions.reserve(expectedRows);
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
@@ -511,8 +612,9 @@ bool RecordSet::reload(QString* error)
     if (!read) {
         m_cells.clear();
         m_keys.clear();
+        m_versions.clear();
     }
-    m_dataVersion = read ? version : -1;
+    m_changeMark = read ? mark : QString();
     m_order.resize(m_keys.size());
     std::iota(m_order.begin(), m_order.end(), 0);
     m_current = m_order.empty() ? -1 : 0;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "store/OdbcApi.h"
+#include "store/SqlDialect.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -58,8 +60,13 @@ public:
     void attach(odbc::Connection* connection, const QString& table);
     bool reload(QString* error = nullptr);
     // Reads the table again, unless no other connection has written to the
-    // file since the last read: the rows held are then already the table's.
+    // table since the last read: the rows held are then already the table's.
     bool refresh(QString* error = nullptr);
+    // Whether another connection has written to the table since the last read.
+    bool changedElsewhere();
+    // The sorted position of the row whose key is key, or -1.
+    int positionOfKey(qint64 key) const;
+    qint64 keyAt(int position) const;
     void detach();
 
 Q_SIGNALS:
@@ -78,25 +85,30 @@ private:
     int physicalRow(int position) const { return m_order[static_cast<size_t>(position)]; }
     int positionOf(int physicalRow) const;
     bool readRows(odbc::Statement& statement, QString* error);
-    bool rereadRow(int physicalRow, qint64 key, QString* error);
+    bool rereadRow(int physicalRow, QString* error);
+    bool takeCurrentValues(odbc::Statement& statement, int physicalRow, bool keepPending);
+    bool explainConflict(int physicalRow, const QString& retry, QString* error);
+    QVariantList rowCondition(int physicalRow) const;
+    bool storeNoting(const std::function<qint64()>& write, qint64* rows);
     bool insertPending(QString* error);
     bool updatePending(QString* error);
     void clearPending();
     void sortRows();
     void restoreTableOrder();
-    qint64 dataVersion(QString* error) const;
+    QString changeMark(QString* error) const;
     const QByteArray& sortKey(int physicalRow, int field);
     void forgetSortKey(int physicalRow, int field);
     const std::vector<quint32>& ranks(int field);
     QString quotedTable() const;
-    static QString quoted(const QString& identifier);
 
     odbc::Connection* m_connection = nullptr;
     QString m_table;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldByLowerName;
     std::vector<QString> m_cells; // row-major, fieldCount() per physical row
-    std::vector<qint64> m_keys;   // rowid of each physical row, 0 for a row not yet stored
+    std::vector<qint64> m_keys;   // key of each physical row, 0 for a row not yet stored
+    std::vector<QString> m_versions; // version of each physical row as read, where rows carry one
+    SqlDialect::RowIdentity m_identity;
     std::vector<int> m_order;     // physical rows in sort order
     int m_current = -1;
     int m_pendingRow = -1; // physical row with unsaved writes
@@ -114,6 +126,6 @@ private:
     };
     std::vector<FieldOrder> m_fieldOrders;
     QHash<QString, QByteArray> m_shortKeys;
-    qint64 m_dataVersion = -1;
+    QString m_changeMark; // empty when unknown
     std::unique_ptr<FrenchCollation> m_collation;
 };

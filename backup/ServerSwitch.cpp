@@ -1,0 +1,102 @@
+#include "backup/ServerSwitch.h"
+
+#include "services/ProgramFolder.h"
+#include "services/ProgramSettings.h"
+#include "store/CatalogueRows.h"
+#include "store/EngineChoice.h"
+#include "store/ODBC.h"
+
+namespace ServerSwitch
+{
+
+namespace
+{
+
+QString fillServer(odbc::Connection& connection, const ServerAddress& address, bool sendFileList,
+                   const QString& filePath)
+{
+    ServerCatalogue::Content content = ServerCatalogue::Content::Other;
+    QString detail;
+    if (!ServerCatalogue::inspect(connection, &content, &detail))
+        return QStringLiteral("La base du serveur n'a pas pu être lue :\r\n") + ServerCatalogue::explain(detail);
+    if (content == ServerCatalogue::Content::Other)
+        return QStringLiteral("La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "
+                              "films Pelirex.")
+            .arg(address.database);
+    if (content == ServerCatalogue::Content::Catalogue && sendFileList)
+        return QStringLiteral("La base « %1 » contient déjà une liste de films : la liste de ce poste n'y a pas "
+                              "été envoyée.\r\nChoisissez une base vide.")
+            .arg(address.database);
+    if (content == ServerCatalogue::Content::Catalogue)
+        return {};
+    CatalogueRows rows;
+    const bool filled = sendFileList ? readCatalogueFile(filePath, rows, &detail) &&
+                                           replaceServerCatalogue(connection, rows, &detail)
+                                     : ServerCatalogue::createStarter(connection, &detail);
+    if (filled)
+        return {};
+    return QStringLiteral("La liste n'a pas pu être créée sur le serveur ; la base est restée vide.\r\n") + detail;
+}
+
+} // namespace
+
+QString useServer(const ServerAddress& address, const QString& password, bool sendFileList,
+                  const QString& filePath)
+{
+    if (!address.isComplete())
+        return QStringLiteral("Indiquez le serveur, le port, la base et l'utilisateur.");
+    odbc::Connection connection;
+    QString detail;
+    if (!connection.open(ServerCatalogue::connectionText(address, password), &detail))
+        return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") + ServerCatalogue::explain(detail);
+    const QString failure = fillServer(connection, address, sendFileList, filePath);
+    if (!failure.isEmpty())
+        return failure;
+    if (!ProgramSettings::storeServerPassword(password))
+        return QStringLiteral("Le mot de passe n'a pas pu être rangé dans le trousseau du bureau ; la liste "
+                              "partagée n'a pas été choisie.");
+    EngineChoice::chooseServer(address);
+    EngineChoice::setServerPassword(password);
+    return {};
+}
+
+void useFile()
+{
+    EngineChoice::chooseFile();
+}
+
+int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& output)
+{
+    if (arguments.value(0) == QLatin1String("--fichier")) {
+        useFile();
+        registerChoice();
+        output << "Pelirex utilise la liste de ce poste.\n";
+        return 0;
+    }
+    bool portIsNumber = false;
+    const ServerAddress address{arguments.value(1), arguments.value(2).toInt(&portIsNumber), arguments.value(3),
+                                arguments.value(4)};
+    const bool send = arguments.value(5) == QLatin1String("--envoyer");
+    if (!portIsNumber || !address.isComplete() || arguments.size() > (send ? 6 : 5)) {
+        output << "Usage : pelirex --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]\n"
+                  "        (le mot de passe est lu sur l'entrée standard)\n"
+                  "        pelirex --fichier\n";
+        return 2;
+    }
+    const QString failure = useServer(address, input.readLine(), send, ProgramFolder::databasePath());
+    if (!failure.isEmpty()) {
+        output << failure << '\n';
+        return 1;
+    }
+    registerChoice();
+    output << "Pelirex utilise la liste partagée « " << address.database << " » sur " << address.host << ".\n";
+    return 0;
+}
+
+bool registerChoice()
+{
+    return ODBC::RegisterChosenDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName(),
+                                          ProgramFolder::sqliteExtensionPath());
+}
+
+} // namespace ServerSwitch

@@ -1,0 +1,260 @@
+#include "store/CatalogueRows.h"
+
+#include "store/CatalogueMaker.h"
+#include "store/CatalogueScripts.h"
+#include "store/SqlDialect.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace
+{
+
+QStringList numbered(const char* stem, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QString::fromLatin1(stem) + QString::number(i);
+    return names;
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString selectSql(const QStringList& columns, const QString& table)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << SqlDialect::quoted(column);
+    return QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), SqlDialect::quoted(table));
+}
+
+// An INSERT of count rows at once: a server answers each statement over the
+// network, so rows travel in groups.
+QString insertSql(const QStringList& columns, const QString& table, int count)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << SqlDialect::quoted(column);
+    const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                          QLatin1Char(')');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(SqlDialect::quoted(table), quoted.join(QLatin1Char(',')),
+             QStringList(count, marks).join(QLatin1Char(',')));
+}
+
+bool readTable(odbc::Connection& connection, const QStringList& columns, const QString& table,
+               std::vector<QStringList>& out, QString* error)
+{
+    odbc::Statement statement(connection);
+    if (!statement.execute(selectSql(columns, table), {}, error))
+        return false;
+    QByteArray bytes;
+    bool isNull = false;
+    while (statement.fetch(error)) {
+        QStringList row;
+        for (int column = 0; column < columns.size(); ++column) {
+            if (!statement.value(column, bytes, isNull)) {
+                setError(error, statement.lastError());
+                return false;
+            }
+            row << (isNull ? QString() : QString::fromUtf8(bytes));
+        }
+        out.push_back(std::move(row));
+    }
+    return statement.lastError().isEmpty();
+}
+
+bool insertRows(odbc::Connection& connection, const QStringList& columns, const QString& table,
+                const std::vector<QStringList>& rows, QString* error)
+{
+    constexpr size_t group = 500;
+    for (size_t first = 0; first < rows.size(); first += group) {
+        const size_t count = std::min(group, rows.size() - first);
+        QVariantList values;
+        for (size_t i = first; i < first + count; ++i) {
+            for (const QString& value : rows[i])
+                values << (value.isNull() ? QVariant() : QVariant(value));
+        }
+        odbc::Statement insert(connection);
+        if (!insert.execute(insertSql(columns, table, static_cast<int>(count)), values, error))
+            return false;
+    }
+    return true;
+}
+
+bool runServerScript(odbc::Connection& connection, const QString& script, QString* error)
+{
+    for (const QString& sql : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (sql.trimmed().isEmpty())
+            continue;
+        odbc::Statement statement(connection);
+        if (!statement.execute(sql, {}, error))
+            return false;
+    }
+    return true;
+}
+
+bool fillServer(odbc::Connection& connection, const CatalogueRows& rows, bool create, QString* error)
+{
+    const QString films = QStringLiteral("Films");
+    const QString settings = QStringLiteral("Données");
+    if (create && !runServerScript(connection, QString::fromUtf8(catalogue_scripts::serverSchema), error))
+        return false;
+    odbc::Statement clear(connection);
+    if (!clear.execute(QStringLiteral("DELETE FROM \"Films\""), {}, error) ||
+        !clear.execute(QStringLiteral("DELETE FROM \"Données\""), {}, error))
+        return false;
+    clear.release();
+    odbc::Statement numbering(connection);
+    return insertRows(connection, CatalogueRows::filmColumns(), films, rows.films, error) &&
+           insertRows(connection, CatalogueRows::settingsColumns(), settings, rows.settings, error) &&
+           numbering.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Films\"', 'Numéro'), "
+                                            "coalesce(max(\"Numéro\"), 0) + 1, false) FROM \"Films\""),
+                             {}, error);
+}
+
+bool serverHasCatalogue(odbc::Connection& connection, bool* has, QString* error)
+{
+    odbc::Statement statement(connection);
+    if (!statement.execute(QStringLiteral("SELECT to_regclass('\"Films\"') IS NOT NULL"), {}, error) ||
+        !statement.fetch(error))
+        return false;
+    const QString answer = statement.value(0).toString();
+    *has = answer == QLatin1String("1") || answer == QLatin1String("t");
+    return true;
+}
+
+class SqliteFile
+{
+public:
+    SqliteFile(const QString& path, int flags)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    ~SqliteFile() { sqlite3_close(m_db); }
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    bool read(const QStringList& columns, const QString& table, std::vector<QStringList>& out)
+    {
+        sqlite3_stmt* statement = prepare(selectSql(columns, table));
+        int rc = SQLITE_ERROR;
+        while (statement && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < columns.size(); ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                row << (text ? QString::fromUtf8(text) : QString());
+            }
+            out.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        return finish(rc == SQLITE_DONE);
+    }
+
+    bool write(const QStringList& columns, const QString& table, const std::vector<QStringList>& rows)
+    {
+        sqlite3_stmt* statement = prepare(insertSql(columns, table, 1));
+        bool done = statement != nullptr;
+        for (size_t i = 0; done && i < rows.size(); ++i) {
+            std::vector<QByteArray> texts;
+            for (int c = 0; c < columns.size(); ++c) {
+                const QString& value = rows[i].at(c);
+                texts.push_back(value.toUtf8());
+                if (value.isNull())
+                    sqlite3_bind_null(statement, c + 1);
+                else
+                    sqlite3_bind_text(statement, c + 1, texts.back().constData(),
+                                      static_cast<int>(texts.back().size()), SQLITE_TRANSIENT);
+            }
+            done = sqlite3_step(statement) == SQLITE_DONE && sqlite3_reset(statement) == SQLITE_OK;
+        }
+        sqlite3_finalize(statement);
+        return finish(done);
+    }
+
+    bool exec(const char* sql) { return finish(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK); }
+    const QString& error() const { return m_error; }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (m_error.isEmpty() && sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+            finish(false);
+        return statement;
+    }
+    bool finish(bool done)
+    {
+        if (!done && m_error.isEmpty())
+            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return done;
+    }
+
+    sqlite3* m_db = nullptr;
+    QString m_error;
+};
+
+} // namespace
+
+QStringList CatalogueRows::filmColumns()
+{
+    return QStringList{QStringLiteral("Numéro"), QStringLiteral("Titre"), QStringLiteral("Durée"),
+                       QStringLiteral("Nb CD")} +
+           numbered("col", 9);
+}
+
+QStringList CatalogueRows::settingsColumns()
+{
+    return numbered("visible", 10) + numbered("nom", 10) + numbered("taille", 10) + numbered("autre", 10) +
+           QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+}
+
+bool readCatalogue(odbc::Connection& connection, CatalogueRows& rows, QString* error)
+{
+    rows = {};
+    return readTable(connection, CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films, error) &&
+           readTable(connection, CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings, error);
+}
+
+bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error)
+{
+    rows = {};
+    SqliteFile file(path, SQLITE_OPEN_READONLY);
+    const bool read = file.read(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
+                      file.read(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings);
+    if (!read)
+        setError(error, file.error());
+    return read;
+}
+
+bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString* error)
+{
+    if (!createCatalogue(path, QString(), error))
+        return false;
+    SqliteFile file(path, SQLITE_OPEN_READWRITE);
+    const bool written = file.exec("BEGIN") &&
+                         file.write(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
+                         file.write(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
+                         file.exec("COMMIT");
+    if (!written)
+        setError(error, file.error());
+    return written;
+}
+
+bool replaceServerCatalogue(odbc::Connection& connection, const CatalogueRows& rows, QString* error)
+{
+    bool exists = false;
+    if (!serverHasCatalogue(connection, &exists, error) || !connection.begin(error))
+        return false;
+    if (fillServer(connection, rows, !exists, error) && connection.commit(error))
+        return true;
+    connection.rollback();
+    return false;
+}

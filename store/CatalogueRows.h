@@ -1,0 +1,32 @@
+#pragma once
+
+#include "store/OdbcApi.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The whole content of a catalogue, as it moves between the file and a server:
+// every film with its number, and the settings row. A null QString is a
+// missing value.
+struct CatalogueRows {
+    static QStringList filmColumns();
+    static QStringList settingsColumns();
+
+    std::vector<QStringList> films;    // values in filmColumns() order
+    std::vector<QStringList> settings; // values in settingsColumns() order
+};
+
+// Reads a catalogue through a connection of the program (file or server).
+bool readCatalogue(odbc::Connection& connection, CatalogueRows& rows, QString* error = nullptr);
+
+// Reads a catalogue file directly, read-only.
+bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error = nullptr);
+
+// Writes rows into a new catalogue file at path (which must not exist yet).
+bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString* error = nullptr);
+
+// Puts rows in place of the films and settings of a server database in one
+// transaction, creating the tables when the database is still empty. The
+// numbers of the films are kept, and new films are numbered after them.
+bool replaceServerCatalogue(odbc::Connection& connection, const CatalogueRows& rows, QString* error = nullptr);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/OdbcApi.h"
+
+#include <QString>
+
+// Where a shared catalogue lives: a database on a PostgreSQL server. The
+// password is not part of it: it lives in the desktop keyring and in memory.
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+
+    bool isComplete() const { return !host.isEmpty() && port > 0 && !database.isEmpty() && !user.isEmpty(); }
+};
+
+namespace ServerCatalogue
+{
+
+// The ODBC driver for PostgreSQL servers (Debian package odbc-postgresql); its
+// 8-bit flavour hands text over as UTF-8, as the SQLite driver does.
+inline constexpr auto driverName = "PostgreSQL ANSI";
+
+// A connection text that reaches the database without a data source.
+QString connectionText(const ServerAddress& address, const QString& password);
+// The password as the last option of a connection text, braced so that no
+// character of it can end the value early.
+QString passwordOption(const QString& password);
+
+enum class Content { Catalogue, Empty, Other };
+// What the database holds: a catalogue of this program, nothing, or other tables.
+bool inspect(odbc::Connection& connection, Content* content, QString* error = nullptr);
+
+// Makes an empty database a new catalogue with the starter rows, in one transaction.
+bool createStarter(odbc::Connection& connection, QString* error = nullptr);
+
+// The reason a server gave, said in French for the user, followed by the
+// server's own words for a bug report.
+QString explain(const QString& driverText);
+
+// Whether a driver message tells that the server can no longer be reached.
+bool isConnectionLost(const QString& driverText);
+
+} // namespace ServerCatalogue

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/OdbcApi.h"
+
+#include <QString>
+
+// The statement pieces in which the catalogue file (SQLite) and a catalogue on
+// a PostgreSQL server differ. Everything else the program says is the same on
+// both. Identifiers are quoted everywhere, since the server folds unquoted ones
+// to lower case and the tables keep the names they have in the file.
+namespace SqlDialect
+{
+
+// How the record set finds one row of a table again.
+struct RowIdentity {
+    QString key;        // expression read as the row's key
+    QString version;    // expression read as the row's version ('' where rows carry none)
+    QString byKey;      // condition on one bound key (TRUE for the single settings row on a server)
+    QString byVersion;  // the same, also on the bound version read with the row
+    bool bindsKey = true;
+    bool checksVersion = false;
+};
+
+// On the file, the row id (the program is the file's only writer). On a
+// server, films by "Numéro" and the row version PostgreSQL keeps itself
+// (xmin, changed by every write), so that a film changed or deleted by
+// someone else since it was read is never overwritten blindly; the settings
+// table holds a single row and needs no key.
+RowIdentity rowIdentity(odbc::Engine engine, const QString& table);
+
+// One value that changes whenever another connection writes to the table.
+QString changeMarkSql(odbc::Engine engine, const QString& table);
+
+// The key the database gave to the row this connection inserted last.
+QString lastKeySql(odbc::Engine engine);
+
+// A LIKE on a bound pattern in which only "%" and "_" are wildcards.
+QString likeBound(odbc::Engine engine);
+
+// Makes the connection refuse every write.
+QString readOnlySql(odbc::Engine engine);
+
+QString quoted(const QString& identifier);
+
+} // namespace SqlDialect
