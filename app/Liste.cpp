@@ -195,11 +195,14 @@ void Liste::Command3_Click()
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     RecordSet& films = m_adodc1.Recordset();
-    if (!films.Delete()) {
+    QString reason;
+    if (!films.Delete(&reason)) {
+        // The reason matters on a shared list: someone else may have changed the film.
         MessageBox::show(this,
                          QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
                                         "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                        "ou que ce film n'est pas en double"),
+                                        "ou que ce film n'est pas en double") +
+                             (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason),
                          QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
     }
     writeCount(films.RecordCount());
@@ -246,17 +249,20 @@ bool Liste::failedOnServer()
         return false;
     // Not a first start: the list on the server could not be read. The user
     // may come back to the list on this computer without the missing server.
-    const QString reason = m_openError.isEmpty() ? tr("La base du serveur n'est pas une liste de films Pelirex.")
-                                                 : ServerCatalogue::explain(m_openError);
+    const QString reason = m_openError.isEmpty()
+                               ? tr("La base du serveur n'est pas une liste de films Pelirex.")
+                               : ServerCatalogue::explain(m_openError);
     const auto answer = MessageBox::show(
         this,
         QStringLiteral("La liste partagée sur le serveur n'a pas pu être ouverte :\r\n") + reason +
-            QStringLiteral("\r\n\r\nRevenir à la liste de ce poste ? (Vous pourrez choisir le serveur à nouveau "
-                           "par Options, Liste partagée sur un serveur.)"),
+            QStringLiteral(
+                "\r\n\r\nRevenir à la liste de ce poste ? (Vous pourrez choisir le serveur à nouveau "
+                "par Options, Liste partagée sur un serveur.)"),
         QStringLiteral("Liste partagée"), MessageBox::Icon::Critical, MessageBox::Buttons::YesNo);
     if (answer == MessageBox::Answer::Yes) {
         EngineChoice::chooseFile();
-        ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName(), ProgramFolder::sqliteExtensionPath());
+        ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName(),
+                                       ProgramFolder::sqliteExtensionPath());
         MessageBox::show(this, QStringLiteral("Relancez le programme pour ouvrir la liste de ce poste."),
                          QStringLiteral("Liste partagée"), MessageBox::Icon::Information);
     }

@@ -5,7 +5,11 @@
 #include "backup/Save.h"
 #include "backup/StagedCopy.h"
 #include "services/MessageBox.h"
+#include "store/CatalogueRows.h"
 #include "store/DataControl.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace CatalogueTransfer
 {
@@ -69,12 +73,67 @@ QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const
     return {};
 }
 
+bool onServer(MainListAccess& liste)
+{
+    return liste.Adodc1().engine() == odbc::Engine::Server;
+}
+
+// Every film and the settings as one moment of the list on the server.
+bool readServerList(MainListAccess& liste, CatalogueRows& rows)
+{
+    odbc::Connection connection;
+    if (!connection.open(liste.Adodc1().connectionText()) || !connection.begin())
+        return false;
+    const bool read = readCatalogue(connection, rows);
+    connection.rollback();
+    return read && rows.settings.size() == 1 && !rows.films.empty();
+}
+
+// A backup of the list on a server is an ordinary catalogue file, which opens anywhere.
+int backUpServer(MainListAccess& liste, const QString& destination, QWidget* parent)
+{
+    CatalogueRows rows;
+    const QTemporaryDir scratch;
+    const QString file = scratch.filePath(QStringLiteral("DIVX.mdb"));
+    if (!scratch.isValid() || !readServerList(liste, rows) || !writeCatalogueFile(file, rows))
+        return reported(Save::ServerUnavailable, parent);
+    return Save::ShellCopy(file, destination, parent);
+}
+
+// The list on the server is replaced in one transaction: it is the backup's
+// afterwards, or as it was.
+int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
+{
+    CatalogueRows rows;
+    if (!readCatalogueFile(staged, rows))
+        return reported(Save::NotACatalogue, parent);
+    if (!liste.closeCatalogue())
+        return reported(Save::CatalogueNotClosed, parent);
+    odbc::Connection connection;
+    const bool replaced =
+        connection.open(liste.Adodc1().connectionText()) && replaceServerCatalogue(connection, rows);
+    connection.close();
+    QString reason;
+    if (!liste.reopenCatalogue(&reason)) {
+        reported(Save::ServerUnavailable, parent);
+        MessageBox::show(parent,
+                         QStringLiteral("La liste des films ne peut pas être rouverte :\r\n%1\r\nVeuillez "
+                                        "relancer le programme.")
+                             .arg(reason),
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
+        return Save::ServerUnavailable;
+    }
+    return reported(replaced ? Save::NoError : Save::ServerUnavailable, parent);
+}
+
 } // namespace
 
 int backUp(MainListAccess& liste, const QString& catalogue, const QString& destination, QWidget* parent)
 {
     if (!storePendingWrites(liste))
         return reported(Save::PendingWritesNotStored, parent);
+    if (onServer(liste))
+        return backUpServer(liste, destination, parent);
     const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
     if (!lock.isHeld())
         return reported(Save::CatalogueBusy, parent);
@@ -90,6 +149,8 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
         error = Save::NotACatalogue;
     if (error != Save::NoError)
         return reported(error, parent);
+    if (onServer(liste))
+        return restoreServer(liste, restored.stagedPath(), parent);
     if (!liste.closeCatalogue())
         return reported(Save::CatalogueNotClosed, parent);
 

@@ -18,14 +18,17 @@ QString fillServer(odbc::Connection& connection, const ServerAddress& address, b
     ServerCatalogue::Content content = ServerCatalogue::Content::Other;
     QString detail;
     if (!ServerCatalogue::inspect(connection, &content, &detail))
-        return QStringLiteral("La base du serveur n'a pas pu être lue :\r\n") + ServerCatalogue::explain(detail);
+        return QStringLiteral("La base du serveur n'a pas pu être lue :\r\n") +
+               ServerCatalogue::explain(detail);
     if (content == ServerCatalogue::Content::Other)
-        return QStringLiteral("La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "
-                              "films Pelirex.")
+        return QStringLiteral(
+                   "La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "
+                   "films Pelirex.")
             .arg(address.database);
     if (content == ServerCatalogue::Content::Catalogue && sendFileList)
-        return QStringLiteral("La base « %1 » contient déjà une liste de films : la liste de ce poste n'y a pas "
-                              "été envoyée.\r\nChoisissez une base vide.")
+        return QStringLiteral(
+                   "La base « %1 » contient déjà une liste de films : la liste de ce poste n'y a pas "
+                   "été envoyée.\r\nChoisissez une base vide.")
             .arg(address.database);
     if (content == ServerCatalogue::Content::Catalogue)
         return {};
@@ -35,7 +38,8 @@ QString fillServer(odbc::Connection& connection, const ServerAddress& address, b
                                      : ServerCatalogue::createStarter(connection, &detail);
     if (filled)
         return {};
-    return QStringLiteral("La liste n'a pas pu être créée sur le serveur ; la base est restée vide.\r\n") + detail;
+    return QStringLiteral("La liste n'a pas pu être créée sur le serveur ; la base est restée vide.\r\n") +
+           detail;
 }
 
 } // namespace
@@ -44,7 +48,8 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
                   const QString& filePath)
 {
     if (!address.isComplete())
-        return QStringLiteral("Indiquez le serveur, le port, la base et l'utilisateur.");
+        return QStringLiteral(
+            "Indiquez le serveur, le port, la base et l'utilisateur (sans « ; », « { » ni « } »).");
     odbc::Connection connection;
     QString detail;
     if (!connection.open(ServerCatalogue::connectionText(address, password), &detail))
@@ -74,8 +79,8 @@ int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& o
         return 0;
     }
     bool portIsNumber = false;
-    const ServerAddress address{arguments.value(1), arguments.value(2).toInt(&portIsNumber), arguments.value(3),
-                                arguments.value(4)};
+    const ServerAddress address{arguments.value(1), arguments.value(2).toInt(&portIsNumber),
+                                arguments.value(3), arguments.value(4)};
     const bool send = arguments.value(5) == QLatin1String("--envoyer");
     if (!portIsNumber || !address.isComplete() || arguments.size() > (send ? 6 : 5)) {
         output << "Usage : pelirex --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]\n"
@@ -89,7 +94,8 @@ int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& o
         return 1;
     }
     registerChoice();
-    output << "Pelirex utilise la liste partagée « " << address.database << " » sur " << address.host << ".\n";
+    output << "Pelirex utilise la liste partagée « " << address.database << " » sur " << address.host
+           << ".\n";
     return 0;
 }
 

@@ -64,11 +64,11 @@ void frmserveur::buildControls()
     layout->addLayout(form);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_cmdEnvoyer = buttons->addButton(QStringLiteral("&Envoyer la liste sur le serveur"),
-                                      QDialogButtonBox::ActionRole);
+    m_cmdEnvoyer =
+        buttons->addButton(QStringLiteral("&Envoyer la liste sur le serveur"), QDialogButtonBox::ActionRole);
     m_cmdEnvoyer->setObjectName(QStringLiteral("cmdEnvoyer"));
-    m_cmdEnvoyer->setToolTip(
-        QStringLiteral("Copie les films et les réglages de ce poste dans une base vide du serveur, puis l'utilise"));
+    m_cmdEnvoyer->setToolTip(QStringLiteral(
+        "Copie les films et les réglages de ce poste dans une base vide du serveur, puis l'utilise"));
     QPushButton* ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
@@ -85,8 +85,8 @@ void frmserveur::buildControls()
 void frmserveur::enableServerFields()
 {
     const bool server = m_optServeur->isChecked();
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_txtServeur, m_txtPort, m_txtBase, m_txtUtilisateur,
-                                                           m_txtMotDePasse, m_cmdEnvoyer})
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_txtServeur, m_txtPort, m_txtBase,
+                                                           m_txtUtilisateur, m_txtMotDePasse, m_cmdEnvoyer})
         widget->setEnabled(server);
 }
 
@@ -106,15 +106,20 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
     }
     QString failure;
     if (server)
-        failure = ServerSwitch::useServer(typedAddress(), m_txtMotDePasse->text(), sendFileList,
-                                          ProgramFolder::databasePath());
+        // An empty box keeps the password already in use.
+        failure = ServerSwitch::useServer(typedAddress(),
+                                          m_txtMotDePasse->text().isEmpty() ? EngineChoice::serverPassword()
+                                                                            : m_txtMotDePasse->text(),
+                                          sendFileList, ProgramFolder::databasePath());
     else
         ServerSwitch::useFile();
     ServerSwitch::registerChoice();
     if (m_liste.reopenCatalogue(&reason) && failure.isEmpty())
         return true;
-    MessageBox::show(this, failure.isEmpty() ? QStringLiteral("La liste choisie n'a pas pu être ouverte :\r\n") + reason
-                                             : failure,
+    MessageBox::show(this,
+                     failure.isEmpty()
+                         ? QStringLiteral("La liste choisie n'a pas pu être ouverte :\r\n") + reason
+                         : failure,
                      MessageBox::programTitle(), MessageBox::Icon::Critical);
     return false;
 }

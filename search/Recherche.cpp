@@ -4,6 +4,7 @@
 #include "services/PictureBox.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
+#include "store/EngineChoice.h"
 #include "store/ODBC.h"
 
 #include <QGroupBox>
@@ -204,8 +205,12 @@ void Recherche::centreOnScreen()
 void Recherche::Form_Load()
 {
     // A password that cannot travel intact opens nothing; the status then says so.
-    const auto text =
-        searchConnectionText(ODBC::connectionText(ODBC::dataSourceName()), ProgramSettings::searchPassword());
+    // A server knows the household's users, not "sa": the search reads as the
+    // list's own user there.
+    const QString dataSource = ODBC::connectionText(ODBC::dataSourceName());
+    const auto text = EngineChoice::usesServer()
+                          ? std::optional<QString>(dataSource)
+                          : searchConnectionText(dataSource, ProgramSettings::searchPassword());
     if (text)
         m_connection.open(*text);
     buildColumns(SearchMode::ByTitle);

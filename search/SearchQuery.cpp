@@ -9,9 +9,12 @@ namespace
 // only ever travels as the bound pattern.
 QString statementText(SearchMode mode, odbc::Engine engine)
 {
-    const QString searched = mode == SearchMode::ByTitle ? QStringLiteral("\"Titre\"") : QStringLiteral("\"Durée\"");
-    const QString other = mode == SearchMode::ByTitle ? QStringLiteral("\"Durée\"") : QStringLiteral("\"Titre\"");
-    return QStringLiteral("SELECT \"Numéro\", \"Titre\", \"Durée\" FROM \"Films\" WHERE upper(%1) %2 ORDER BY %1, %3")
+    const QString searched =
+        mode == SearchMode::ByTitle ? QStringLiteral("\"Titre\"") : QStringLiteral("\"Durée\"");
+    const QString other =
+        mode == SearchMode::ByTitle ? QStringLiteral("\"Durée\"") : QStringLiteral("\"Titre\"");
+    return QStringLiteral(
+               "SELECT \"Numéro\", \"Titre\", \"Durée\" FROM \"Films\" WHERE upper(%1) %2 ORDER BY %1, %3")
         .arg(searched, SqlDialect::likeBound(engine), other);
 }
 

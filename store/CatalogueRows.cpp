@@ -41,7 +41,8 @@ QString insertSql(const QStringList& columns, const QString& table, int count)
     QStringList quoted;
     for (const QString& column : columns)
         quoted << SqlDialect::quoted(column);
-    const QString marks = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+    const QString marks = QLatin1Char('(') +
+                          QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                           QLatin1Char(')');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
         .arg(SqlDialect::quoted(table), quoted.join(QLatin1Char(',')),
@@ -179,14 +180,18 @@ public:
         return finish(done);
     }
 
-    bool exec(const char* sql) { return finish(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK); }
+    bool exec(const char* sql)
+    {
+        return finish(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK);
+    }
     const QString& error() const { return m_error; }
 
 private:
     sqlite3_stmt* prepare(const QString& sql)
     {
         sqlite3_stmt* statement = nullptr;
-        if (m_error.isEmpty() && sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        if (m_error.isEmpty() &&
+            sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
             finish(false);
         return statement;
     }
@@ -220,7 +225,8 @@ bool readCatalogue(odbc::Connection& connection, CatalogueRows& rows, QString* e
 {
     rows = {};
     return readTable(connection, CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films, error) &&
-           readTable(connection, CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings, error);
+           readTable(connection, CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings,
+                     error);
 }
 
 bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error)
@@ -239,10 +245,10 @@ bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString*
     if (!createCatalogue(path, QString(), error))
         return false;
     SqliteFile file(path, SQLITE_OPEN_READWRITE);
-    const bool written = file.exec("BEGIN") &&
-                         file.write(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
-                         file.write(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
-                         file.exec("COMMIT");
+    const bool written =
+        file.exec("BEGIN") && file.write(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
+        file.write(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
+        file.exec("COMMIT");
     if (!written)
         setError(error, file.error());
     return written;

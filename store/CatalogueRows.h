@@ -29,4 +29,5 @@ bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString*
 // Puts rows in place of the films and settings of a server database in one
 // transaction, creating the tables when the database is still empty. The
 // numbers of the films are kept, and new films are numbered after them.
-bool replaceServerCatalogue(odbc::Connection& connection, const CatalogueRows& rows, QString* error = nullptr);
+bool replaceServerCatalogue(odbc::Connection& connection, const CatalogueRows& rows,
+                            QString* error = nullptr);

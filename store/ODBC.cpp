@@ -118,9 +118,12 @@ QString registrationFailureText()
 
 QString connectionText(const QString& name)
 {
+    // The driver manager keeps the entries of the data-source file it has read
+    // for the life of the process: a switch between engines while the program
+    // runs would not be seen through the name. The server's connections carry
+    // the registered fields themselves.
     if (EngineChoice::usesServer())
-        return QStringLiteral("DSN=") + name + QLatin1Char(';') +
-               ServerCatalogue::passwordOption(EngineChoice::serverPassword());
+        return ServerCatalogue::connectionText(EngineChoice::serverAddress(), EngineChoice::serverPassword());
     return QStringLiteral("DSN=") + name;
 }
 

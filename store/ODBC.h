@@ -34,8 +34,9 @@ bool RegisterChosenDataSource(const QString& databasePath, const QString& name, 
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 
-// "DSN=Pelirex" with the options every connection of the program adds (on a
-// server, the password held in memory for this run).
+// "DSN=Pelirex" with the options every connection of the program adds; on a
+// server, the fields registered for it and the password held in memory for
+// this run.
 QString connectionText(const QString& name);
 
 } // namespace ODBC

@@ -108,7 +108,7 @@ bool Connection::open(const QString& connectionText, QString* error)
     SQLSMALLINT length = 0;
     SQLGetInfo(dbc, SQL_DBMS_NAME, dbms.data(), static_cast<SQLSMALLINT>(dbms.size()), &length);
     m_engine = qstrncmp(reinterpret_cast<const char*>(dbms.data()), "PostgreSQL", 10) == 0 ? Engine::Server
-                                                                                          : Engine::File;
+                                                                                           : Engine::File;
     return true;
 }
 
@@ -127,8 +127,8 @@ bool Connection::reopenIfLost(QString* error)
 
 bool Connection::begin(QString* error)
 {
-    if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
-                                    SQL_IS_UINTEGER)))
+    if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
         return true;
     if (error)
         *error = diagnostics(SQL_HANDLE_DBC, m_dbc);

@@ -228,8 +228,8 @@ bool RecordSet::updatePending(QString* error)
     if (!storeNoting([&] { return m_connection->execute(sql, values, error); }, &rows))
         return false;
     if (rows == 0 && m_identity.checksVersion)
-        return explainConflict(m_pendingRow, tr("Validez à nouveau pour remplacer ces valeurs par les vôtres."),
-                               error);
+        return explainConflict(m_pendingRow,
+                               tr("Validez à nouveau pour remplacer ces valeurs par les vôtres."), error);
     if (rows == 0)
         setError(error, tr("Cette ligne n'existe plus dans la base."));
     // The new version of the row, for the next write to it.
@@ -244,8 +244,9 @@ bool RecordSet::explainConflict(int row, const QString& retry, QString* error)
                                  QLatin1String(versionColumn), quotedTable(), m_identity.byKey);
     QString detail;
     if (!statement.execute(sql, {m_keys[static_cast<size_t>(row)]}, &detail)) {
-        setError(error, tr("Ce film a peut-être été modifié par une autre personne ; il n'a pas pu être relu : ") +
-                            detail);
+        setError(error,
+                 tr("Ce film a peut-être été modifié par une autre personne ; il n'a pas pu être relu : ") +
+                     detail);
         return false;
     }
     if (!statement.fetch(&detail)) {
@@ -288,7 +289,8 @@ bool RecordSet::rereadRow(int row, QString* error)
     const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %6")
                             .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
                                  QLatin1String(versionColumn), quotedTable(), m_identity.byKey);
-    const QVariantList key = m_identity.bindsKey ? QVariantList{m_keys[static_cast<size_t>(row)]} : QVariantList{};
+    const QVariantList key =
+        m_identity.bindsKey ? QVariantList{m_keys[static_cast<size_t>(row)]} : QVariantList{};
     if (!statement.execute(sql, key, error) || !statement.fetch(error))
         return false;
     return takeCurrentValues(statement, row, false);

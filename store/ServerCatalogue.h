@@ -12,7 +12,16 @@ struct ServerAddress {
     QString database;
     QString user;
 
-    bool isComplete() const { return !host.isEmpty() && port > 0 && !database.isEmpty() && !user.isEmpty(); }
+    // Every field given, and none holding a character that would end it early
+    // in a connection text.
+    bool isComplete() const
+    {
+        const auto plain = [](const QString& field) {
+            return !field.isEmpty() && !field.contains(QLatin1Char(';')) &&
+                   !field.contains(QLatin1Char('{')) && !field.contains(QLatin1Char('}'));
+        };
+        return plain(host) && port > 0 && plain(database) && plain(user);
+    }
 };
 
 namespace ServerCatalogue

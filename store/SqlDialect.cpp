@@ -23,12 +23,24 @@ QString quoted(const QString& identifier)
 RowIdentity rowIdentity(odbc::Engine engine, const QString& table)
 {
     if (engine == odbc::Engine::File)
-        return {QStringLiteral("rowid"), QStringLiteral("''"), QStringLiteral("rowid=?"), QStringLiteral("rowid=?"),
-                true, false};
+        return {QStringLiteral("rowid"),
+                QStringLiteral("''"),
+                QStringLiteral("rowid=?"),
+                QStringLiteral("rowid=?"),
+                true,
+                false};
     if (isFilms(table))
-        return {QStringLiteral("\"Numéro\""), QStringLiteral("xmin::text"), QStringLiteral("\"Numéro\"=?"),
-                QStringLiteral("\"Numéro\"=? AND xmin::text=?"), true, true};
-    return {QStringLiteral("0"), QStringLiteral("xmin::text"), QStringLiteral("TRUE"), QStringLiteral("TRUE"), false,
+        return {QStringLiteral("\"Numéro\""),
+                QStringLiteral("xmin::text"),
+                QStringLiteral("\"Numéro\"=?"),
+                QStringLiteral("\"Numéro\"=? AND xmin::text=?"),
+                true,
+                true};
+    return {QStringLiteral("0"),
+            QStringLiteral("xmin::text"),
+            QStringLiteral("TRUE"),
+            QStringLiteral("TRUE"),
+            false,
             false};
 }
 
@@ -38,7 +50,8 @@ QString changeMarkSql(odbc::Engine engine, const QString& table)
         return QStringLiteral("PRAGMA data_version");
     // Every insert and update gives its rows a newer transaction number; a
     // deletion alone lowers the count.
-    return QStringLiteral("SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1")
+    return QStringLiteral(
+               "SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1")
         .arg(quoted(table));
 }
 
@@ -56,8 +69,9 @@ QString likeBound(odbc::Engine engine)
 
 QString readOnlySql(odbc::Engine engine)
 {
-    return engine == odbc::Engine::File ? QStringLiteral("PRAGMA query_only = 1")
-                                        : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    return engine == odbc::Engine::File
+               ? QStringLiteral("PRAGMA query_only = 1")
+               : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
 }
 
 } // namespace SqlDialect

@@ -13,10 +13,10 @@ namespace SqlDialect
 
 // How the record set finds one row of a table again.
 struct RowIdentity {
-    QString key;        // expression read as the row's key
-    QString version;    // expression read as the row's version ('' where rows carry none)
-    QString byKey;      // condition on one bound key (TRUE for the single settings row on a server)
-    QString byVersion;  // the same, also on the bound version read with the row
+    QString key;       // expression read as the row's key
+    QString version;   // expression read as the row's version ('' where rows carry none)
+    QString byKey;     // condition on one bound key (TRUE for the single settings row on a server)
+    QString byVersion; // the same, also on the bound version read with the row
     bool bindsKey = true;
     bool checksVersion = false;
 };

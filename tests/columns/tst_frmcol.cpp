@@ -556,11 +556,11 @@ private Q_SLOTS:
 
     void failedSettingsSaveIsReported()
     {
-        TestCatalogue catalogue(catalogueSql() +
-                                QStringLiteral("CREATE TRIGGER refus BEFORE UPDATE ON \"Données\" "
-                                               "BEGIN SELECT RAISE(ABORT, 'lecture seule'); END;"));
+        TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
+        QVERIFY(catalogue.refuseWrites(QStringLiteral("Données"), QStringLiteral("UPDATE"),
+                                       QStringLiteral("lecture seule")));
         const QStringList stored = storedSettings(catalogue);
         frmcol dialog(*liste);
         dialog.show();

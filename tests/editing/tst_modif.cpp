@@ -194,8 +194,8 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        QVERIFY(catalogue.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Films "
-                                              "BEGIN SELECT RAISE(ABORT, 'modification interdite'); END")));
+        QVERIFY(catalogue.refuseWrites(QStringLiteral("Films"), QStringLiteral("UPDATE"),
+                                       QStringLiteral("modification interdite")));
         const auto dialog = openOn(*liste, QStringLiteral("Alien"));
         box(dialog.get(), QStringLiteral("titre"))->setText(QStringLiteral("Aliens"));
         button(dialog.get(), QStringLiteral("Command2"))->click();
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(films.field(QStringLiteral("col2")), QString());
         QVERIFY(films.field(QStringLiteral("col2")).isNull());
 
-        QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(catalogue.allowWrites(QStringLiteral("Films")));
         button(dialog.get(), QStringLiteral("Command2"))->click();
         QVERIFY(!dialog->isVisible());
         QCOMPARE(storedFilm(catalogue, numberOf(catalogue, QStringLiteral("Aliens"))).value(6),

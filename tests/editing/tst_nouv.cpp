@@ -347,9 +347,8 @@ private Q_SLOTS:
         TestCatalogue catalogue(twoFilms());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        QVERIFY(
-            catalogue.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films "
-                                          "BEGIN SELECT RAISE(ABORT, 'catalogue en lecture seule'); END")));
+        QVERIFY(catalogue.refuseWrites(QStringLiteral("Films"), QStringLiteral("INSERT"),
+                                       QStringLiteral("catalogue en lecture seule")));
         Nouv dialog(*liste, liste.get());
         dialog.PrepareExtraRows();
         showActive(&dialog);
@@ -374,7 +373,7 @@ private Q_SLOTS:
         QCOMPARE(filmCount(catalogue), 2);
 
         // Once the database accepts the row again, the same entry goes through.
-        QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(catalogue.allowWrites(QStringLiteral("Films")));
         button(&dialog, QStringLiteral("Command2"))->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(stored(catalogue, QStringLiteral("Alien")).value(0).value(3),

@@ -420,6 +420,8 @@ private Q_SLOTS:
     {
         // A catalogue that the driver would open if the password could name it.
         QFETCH(QString, prefix);
+        if (TestCatalogue::onServer())
+            QSKIP("the search password is the file's; a server takes the list's own user");
         QTemporaryDir other;
         const QString otherPath = other.filePath(QStringLiteral("autre.mdb"));
         QVERIFY(QFile::copy(m_catalogue->databasePath(), otherPath));

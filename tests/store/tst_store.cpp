@@ -1,6 +1,7 @@
 #include "services/ProgramFolder.h"
 #include "store/DataControl.h"
 #include "store/ODBC.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QFile>
@@ -13,6 +14,11 @@ class TestStore : public QObject
 
 private:
     static QString dsn() { return ODBC::connectionText(ODBC::dataSourceName()); }
+    static QString readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     static QString films(const QStringList& rows)
     {
         return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(rows);
@@ -28,9 +34,16 @@ private Q_SLOTS:
         QSettings ini(catalogue.odbcIniPath(), QSettings::IniFormat);
         const QString group = ODBC::dataSourceName();
         QCOMPARE(ini.childGroups(), QStringList{group});
-        QCOMPARE(ini.value(group + QStringLiteral("/Driver")).toString(), QStringLiteral("SQLite3"));
-        QCOMPARE(ini.value(group + QStringLiteral("/Database")).toString(), catalogue.databasePath());
-        QCOMPARE(ini.value(group + QStringLiteral("/NoCreat")).toString(), QStringLiteral("1"));
+        // The entry names the chosen engine only, with no key of the other one left over.
+        const QStringList expected =
+            TestCatalogue::onServer()
+                ? QStringList{QStringLiteral("PostgreSQL ANSI"), catalogue.serverDatabase(), QString()}
+                : QStringList{QStringLiteral("SQLite3"), catalogue.databasePath(), QStringLiteral("1")};
+        QCOMPARE(ini.value(group + QStringLiteral("/Driver")).toString(), expected.at(0));
+        QCOMPARE(ini.value(group + QStringLiteral("/Database")).toString(), expected.at(1));
+        QCOMPARE(ini.value(group + QStringLiteral("/NoCreat")).toString(), expected.at(2));
+        // The server's password is never written there.
+        QVERIFY(!readAll(catalogue.odbcIniPath()).contains(PostgresServer::password()));
 
         DataControl control(dsn(), QStringLiteral("Films"));
         QString error;
@@ -212,6 +225,8 @@ private Q_SLOTS:
 
     void missingFileIsNeverCreated()
     {
+        if (TestCatalogue::onServer())
+            QSKIP("about the catalogue file");
         TestCatalogue catalogue;
         catalogue.registerDataSource();
         QVERIFY(QFile::remove(catalogue.databasePath()));

@@ -108,7 +108,8 @@ bool PostgresServer::start(QString* error)
     file.close();
     if (runsAsRoot()) {
         const passwd* account = getpwnam(serverAccount);
-        if (!account || chown(QFile::encodeName(m_folder.path()).constData(), account->pw_uid, account->pw_gid) != 0 ||
+        if (!account ||
+            chown(QFile::encodeName(m_folder.path()).constData(), account->pw_uid, account->pw_gid) != 0 ||
             chown(QFile::encodeName(passwordFile).constData(), account->pw_uid, account->pw_gid) != 0) {
             setError(error, QStringLiteral("no unprivileged account \"postgres\" to run the server"));
             return false;
@@ -116,9 +117,10 @@ bool PostgresServer::start(QString* error)
     }
     const QString data = m_folder.filePath(QStringLiteral("data"));
     if (!run(binary(QStringLiteral("initdb")),
-             {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile=") + passwordFile,
-              QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-              QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")},
+             {QStringLiteral("-D"), data, QStringLiteral("-U"), user(),
+              QStringLiteral("--pwfile=") + passwordFile, QStringLiteral("--auth=scram-sha-256"),
+              QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+              QStringLiteral("--no-sync")},
              error))
         return false;
     // Only the socket in the private folder; durability is not what these tests are about.
@@ -127,10 +129,11 @@ bool PostgresServer::start(QString* error)
                        "-c synchronous_commit=off -c full_page_writes=off")
             .arg(m_folder.path())
             .arg(port());
-    m_running = run(binary(QStringLiteral("pg_ctl")),
-                    {QStringLiteral("start"), QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-l"),
-                     m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options},
-                    error);
+    m_running =
+        run(binary(QStringLiteral("pg_ctl")),
+            {QStringLiteral("start"), QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-l"),
+             m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options},
+            error);
     return m_running;
 }
 
@@ -138,7 +141,8 @@ QString PostgresServer::connectionText(const QString& database) const
 {
     QString braced = password();
     braced.replace(QLatin1Char('}'), QLatin1String("}}"));
-    return QStringLiteral("Driver=PostgreSQL ANSI;Servername=%1;Port=%2;Database=%3;Username=%4;Password={%5}")
+    return QStringLiteral(
+               "Driver=PostgreSQL ANSI;Servername=%1;Port=%2;Database=%3;Username=%4;Password={%5}")
         .arg(socketFolder())
         .arg(port())
         .arg(database, user(), braced);

@@ -6,12 +6,17 @@
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "store/CatalogueMaker.h"
+#include "store/CatalogueRows.h"
+#include "store/EngineChoice.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
 #include <sqlite3.h>
 
 namespace
@@ -39,7 +44,31 @@ struct Database {
     sqlite3* db = nullptr;
 };
 
+// The tests write their statements for the file; the server needs the mixed-case
+// names quoted and has "Numéro" where the file has a row id.
+QString forServer(QString sql)
+{
+    static const QRegularExpression names(QStringLiteral("(?<![\"\\w])(Films|Titre)(?![\"\\w])"));
+    static const QRegularExpression letters(QStringLiteral("\\bSELECT (A|B|C) FROM"));
+    sql.replace(names, QStringLiteral("\"\\1\""));
+    sql.replace(letters, QStringLiteral("SELECT \"\\1\" FROM"));
+    sql.replace(QStringLiteral("ORDER BY rowid"), QStringLiteral("ORDER BY \"Numéro\""));
+    sql.replace(QStringLiteral("typeof("), QStringLiteral("pg_typeof("));
+    return sql;
+}
+
+QString& serverPasswordHeld()
+{
+    static QString password;
+    return password;
+}
+
 } // namespace
+
+bool TestCatalogue::onServer()
+{
+    return qgetenv("PELIREX_TEST_ENGINE") == "serveur";
+}
 
 TestCatalogue::TestCatalogue(const QString& sql) : TestCatalogue(sql, QDir::tempPath()) {}
 
@@ -54,6 +83,59 @@ TestCatalogue::TestCatalogue(const QString& sql, const QString& parentFolder)
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     createCatalogue(databasePath(), sql.isEmpty() ? starterCatalogueSql() : sql);
+    EngineChoice::setSettingsFileForTests(QDir(m_home.path()).filePath(QStringLiteral("Pelirex.conf")));
+    ProgramSettings::setServerKeyringForTests([] { return serverPasswordHeld(); },
+                                              [](const QString& password) {
+                                                  serverPasswordHeld() = password;
+                                                  return true;
+                                              });
+    EngineChoice::chooseFile();
+    EngineChoice::setServerPassword(QString());
+    if (onServer())
+        mirrorOnServer();
+}
+
+void TestCatalogue::mirrorOnServer()
+{
+    QString error;
+    PostgresServer* server = PostgresServer::instance(&error);
+    if (!server) {
+        QTest::qFail(qPrintable(QStringLiteral("no PostgreSQL server: ") + error), __FILE__, __LINE__);
+        return;
+    }
+    m_serverDatabase = server->createDatabase(&error);
+    odbc::Connection connection;
+    CatalogueRows rows;
+    // A file the tests made unreadable on purpose leaves the database empty,
+    // which the program refuses as it refuses such a file.
+    if (m_serverDatabase.isEmpty() || !connection.open(serverConnectionText(), &error) ||
+        (readCatalogueFile(databasePath(), rows) && !replaceServerCatalogue(connection, rows, &error)))
+        QTest::qFail(qPrintable(QStringLiteral("server catalogue not made: ") + error), __FILE__, __LINE__);
+    EngineChoice::chooseServer(
+        {server->socketFolder(), PostgresServer::port(), m_serverDatabase, PostgresServer::user()});
+    EngineChoice::setServerPassword(PostgresServer::password());
+    serverPasswordHeld() = PostgresServer::password();
+}
+
+QString TestCatalogue::serverConnectionText() const
+{
+    const PostgresServer* server = PostgresServer::instance();
+    return server ? server->connectionText(m_serverDatabase) : QString();
+}
+
+QList<QStringList> TestCatalogue::serverRows(const QString& sql, const QVariantList& params, bool* ok) const
+{
+    QList<QStringList> result;
+    odbc::Connection connection;
+    odbc::Statement statement(connection);
+    *ok = connection.open(serverConnectionText()) && statement.execute(forServer(sql), params);
+    while (*ok && statement.fetch()) {
+        QStringList row;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row << statement.value(c).toString();
+        result << row;
+    }
+    return result;
 }
 
 TestCatalogue::~TestCatalogue()
@@ -73,20 +155,24 @@ QString TestCatalogue::odbcIniPath() const
 
 bool TestCatalogue::registerDataSource() const
 {
-    return ODBC::RegisterDataSource(databasePath(), ODBC::dataSourceName(),
-                                    ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterChosenDataSource(databasePath(), ODBC::dataSourceName(),
+                                          ProgramFolder::sqliteExtensionPath());
 }
 
 bool TestCatalogue::registerHostDataSource() const
 {
-    return ODBC::RegisterDataSource(databasePath(), QStringLiteral("Pelirex"),
-                                    ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterChosenDataSource(databasePath(), QStringLiteral("Pelirex"),
+                                          ProgramFolder::sqliteExtensionPath());
 }
 
 void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ODBCINI"), odbcIniPath());
+    environment.insert(QStringLiteral("PELIREX_TEST_SETTINGS"),
+                       QDir(m_home.path()).filePath(QStringLiteral("Pelirex.conf")));
+    if (onServer())
+        environment.insert(QStringLiteral("PELIREX_TEST_SERVER_PASSWORD"), PostgresServer::password());
     process.setProcessEnvironment(environment);
     process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/pelirex-testhost"));
     process.setArguments(QStringList{folder()} + arguments);
@@ -103,6 +189,10 @@ std::unique_ptr<Liste> TestCatalogue::start() const
 
 QList<QStringList> TestCatalogue::rows(const QString& sql, const QVariantList& params) const
 {
+    if (onServer()) {
+        bool ok = false;
+        return serverRows(sql, params, &ok);
+    }
     Database database(databasePath());
     sqlite3_stmt* statement = nullptr;
     QList<QStringList> result;
@@ -135,8 +225,35 @@ QVariant TestCatalogue::scalar(const QString& sql, const QVariantList& params) c
 
 bool TestCatalogue::exec(const QString& sql) const
 {
+    if (onServer()) {
+        bool ok = false;
+        serverRows(sql, {}, &ok);
+        return ok;
+    }
     Database database(databasePath());
     return sqlite3_exec(database.db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool TestCatalogue::refuseWrites(const QString& table, const QString& event, const QString& message) const
+{
+    if (!onServer())
+        return exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, %3); END")
+                .arg(event, table, sqlLiteral(message)));
+    return exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$BEGIN RAISE EXCEPTION %1; END$$")
+                    .arg(sqlLiteral(message))) &&
+           exec(QStringLiteral(
+                    "CREATE TRIGGER refuse BEFORE %1 ON \"%2\" FOR EACH ROW EXECUTE FUNCTION refuse()")
+                    .arg(event, table));
+}
+
+bool TestCatalogue::allowWrites(const QString& table) const
+{
+    if (!onServer())
+        return exec(QStringLiteral("DROP TRIGGER refuse"));
+    return exec(QStringLiteral("DROP TRIGGER refuse ON \"%1\"").arg(table)) &&
+           exec(QStringLiteral("DROP FUNCTION refuse()"));
 }
 
 QString TestCatalogue::settingsSql(const QStringList& visible, const QStringList& widths,

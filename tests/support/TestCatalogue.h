@@ -16,10 +16,21 @@ class TestCatalogue
 {
 public:
     // Creates DIVX.mdb from the schema plus sql (the starter rows when sql is empty).
+    // The catalogue is mirrored onto a database of the private PostgreSQL
+    // server, and the program set to use it, when the test runs with
+    // PELIREX_TEST_ENGINE=serveur (see onServer()); reads and writes of the
+    // test then go to the server.
     explicit TestCatalogue(const QString& sql = QString());
     // The same, with the program folder made inside parentFolder.
     TestCatalogue(const QString& sql, const QString& parentFolder);
     ~TestCatalogue();
+
+    // Whether this test process runs its cases against a server.
+    static bool onServer();
+    // Where the mirror lives; empty on the file.
+    const QString& serverDatabase() const { return m_serverDatabase; }
+    // A connection text that reaches the mirror directly.
+    QString serverConnectionText() const;
 
     QString folder() const { return m_folder.path(); }
     QString databasePath() const;
@@ -40,6 +51,10 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
     QList<QStringList> rows(const QString& sql, const QVariantList& params = {}) const;
     bool exec(const QString& sql) const;
+    // Makes the database refuse every event ("INSERT", "UPDATE") on table with
+    // message, as a read-only catalogue would, until allowWrites().
+    bool refuseWrites(const QString& table, const QString& event, const QString& message) const;
+    bool allowWrites(const QString& table) const;
 
     // SQL for a settings row: nine columns named Col1..Col9, the given flags
     // ("1"/"0", or a null), widths and captions, plus B and C.
@@ -51,4 +66,7 @@ public:
 private:
     QTemporaryDir m_folder;
     QTemporaryDir m_home; // the user's data-source file lives apart from the program folder
+    QString m_serverDatabase;
+    void mirrorOnServer();
+    QList<QStringList> serverRows(const QString& sql, const QVariantList& params, bool* ok) const;
 };

@@ -4,14 +4,18 @@
 //   "--wait": toggle the sort (a pending settings change), print "ready" and
 //             run until asked to stop;
 //   "--add PREFIX": add films one after the other through the new-film dialog,
-//             printing "saved <title>" once each is reported saved, until killed.
+//             printing "saved <title>" once each is reported saved, until killed;
+//   "--rename OLD NEW": give the film OLD the title NEW through the modify
+//             dialog, printing "renamed" once it is reported saved.
 #include "app/Intro.h"
 #include "app/Liste.h"
+#include "editing/Modif.h"
 #include "editing/Nouv.h"
 #include "services/CatalogueLock.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
+#include "store/EngineChoice.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -35,6 +39,22 @@ void addFilmsUntilKilled(Liste& liste, const QString& prefix, QTextStream& out)
     }
 }
 
+void rename(Liste& liste, const QString& from, const QString& to, QTextStream& out)
+{
+    RecordSet& films = liste.Adodc1().Recordset();
+    for (int position = 0; position < films.RecordCount(); ++position) {
+        if (films.valueAt(position, films.fieldIndex(QStringLiteral("Titre"))) == from)
+            films.setCurrentPosition(position);
+    }
+    Modif dialog(liste);
+    dialog.PrepareExtraRows();
+    dialog.fillFromCurrentFilm();
+    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(to);
+    dialog.Command2_Click();
+    if (MessageBox::takeShown().isEmpty())
+        out << "renamed" << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,7 +64,12 @@ int main(int argc, char** argv)
         return 2;
     const bool wait = argc > 2 && QByteArray(argv[2]) == "--wait";
     const bool add = argc > 3 && QByteArray(argv[2]) == "--add";
+    const bool renames = argc > 4 && QByteArray(argv[2]) == "--rename";
     ProgramFolder::setPathForTests(QString::fromLocal8Bit(argv[1]));
+    // The program settings and the server's password of the test that started this host.
+    if (qEnvironmentVariableIsSet("PELIREX_TEST_SETTINGS"))
+        EngineChoice::setSettingsFileForTests(qEnvironmentVariable("PELIREX_TEST_SETTINGS"));
+    EngineChoice::setServerPassword(qEnvironmentVariable("PELIREX_TEST_SERVER_PASSWORD"));
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     QTextStream out(stdout);
@@ -54,7 +79,7 @@ int main(int argc, char** argv)
                 << QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("\\r\\n")) << '\n';
     };
     CatalogueLock lock(ProgramFolder::databasePath());
-    if (!lock.tryLock()) {
+    if (!EngineChoice::usesServer() && !lock.tryLock()) {
         MessageBox::show(nullptr, CatalogueLock::alreadyOpenText());
         printMessages();
         return 3;
@@ -65,6 +90,8 @@ int main(int argc, char** argv)
         started = liste.Form_Load();
         if (started)
             out << "films=" << liste.filmCountText() << '\n';
+        if (started && renames)
+            rename(liste, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]), out);
         if (started && add)
             addFilmsUntilKilled(liste, QString::fromLocal8Bit(argv[3]), out);
         if (started && wait) {

@@ -1,0 +1,373 @@
+#include "app/Liste.h"
+#include "backup/CatalogueFile.h"
+#include "backup/CatalogueTransfer.h"
+#include "backup/ServerSwitch.h"
+#include "backup/frmserveur.h"
+#include "editing/Modif.h"
+#include "services/MessageBox.h"
+#include "services/ProgramSettings.h"
+#include "store/CatalogueRows.h"
+#include "store/EngineChoice.h"
+#include "tests/editing/FilmDialogTest.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TestCatalogue.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace filmtest;
+
+namespace
+{
+
+QString threeFilms()
+{
+    return TestCatalogue::settingsSql() +
+           TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Brazil|2H12|1"),
+                                    QStringLiteral("Alien|1H57|2")});
+}
+
+void select(Liste& liste, const QString& titre)
+{
+    RecordSet& films = liste.Adodc1().Recordset();
+    for (int position = 0; position < films.RecordCount(); ++position) {
+        if (films.valueAt(position, films.fieldIndex(QStringLiteral("Titre"))) == titre)
+            films.setCurrentPosition(position);
+    }
+    QCOMPARE(films.field(QStringLiteral("Titre")), titre);
+}
+
+std::unique_ptr<Modif> modify(Liste& liste, const QString& titre, const QString& newTitre)
+{
+    select(liste, titre);
+    auto dialog = std::make_unique<Modif>(liste, &liste);
+    dialog->PrepareExtraRows();
+    dialog->fillFromCurrentFilm();
+    dialog->show();
+    box(dialog.get(), QStringLiteral("titre"))->setText(newTitre);
+    return dialog;
+}
+
+QString titles(const TestCatalogue& catalogue)
+{
+    QStringList list;
+    for (const QStringList& row : catalogue.rows(QStringLiteral("SELECT Titre FROM Films ORDER BY Titre")))
+        list << row.first();
+    return list.join(QLatin1Char('|'));
+}
+
+int serverFilmCount(const QString& connectionText)
+{
+    odbc::Connection connection;
+    odbc::Statement count(connection);
+    if (!connection.open(connectionText) ||
+        !count.execute(QStringLiteral("SELECT count(*) FROM \"Films\"")) || !count.fetch())
+        return -1;
+    return count.value(0).toInt();
+}
+
+} // namespace
+
+// What only a list shared on a server does: several users at once, the
+// server's own failures, and moving a list between the file and a server. The
+// cases that behave alike on both engines run in the other suites, once per engine.
+class TestServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("PELIREX_TEST_ENGINE", "serveur"); }
+    void cleanup() { MessageBox::takeShown(); }
+
+    void filmChangedElsewhereIsNotOverwrittenBlindly()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto dialog = modify(*liste, QStringLiteral("Alien"), QStringLiteral("Aliens"));
+        QVERIFY(
+            catalogue.exec(QStringLiteral("UPDATE Films SET Titre = 'Alien, le retour', \"Durée\" = '2H00' "
+                                          "WHERE Titre = 'Alien'")));
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("modifié par une autre personne")),
+                 qPrintable(shown.first().text));
+        QVERIFY(shown.first().text.contains(QStringLiteral("Titre : Alien, le retour")));
+        QVERIFY(shown.first().text.contains(QStringLiteral("Durée : 2H00")));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Aliens"));
+        QCOMPARE(titles(catalogue), QStringLiteral("Alien, le retour|Brazil|Zorro"));
+
+        // Told, the user may confirm: the typed values replace the current ones.
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(titles(catalogue), QStringLiteral("Aliens|Brazil|Zorro"));
+    }
+
+    void filmDeletedElsewhereIsSaidSoAndTheEntryKept()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto dialog = modify(*liste, QStringLiteral("Alien"), QStringLiteral("Aliens"));
+        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE Titre = 'Alien'")));
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("supprimé par une autre personne")),
+                 qPrintable(shown.first().text));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Aliens"));
+        QCOMPARE(titles(catalogue), QStringLiteral("Brazil|Zorro"));
+    }
+
+    void deletingAFilmChangedElsewhereShowsItFirst()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        select(*liste, QStringLiteral("Alien"));
+        QVERIFY(catalogue.exec(QStringLiteral("UPDATE Films SET \"Nb CD\" = '3' WHERE Titre = 'Alien'")));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->Command3_Click();
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.last().text.contains(QStringLiteral("Nb CD : 3")), qPrintable(shown.last().text));
+        QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brazil|Zorro"));
+        QCOMPARE(liste->Adodc1().Recordset().field(QStringLiteral("Nb CD")), QStringLiteral("3"));
+
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->Command3_Click();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(titles(catalogue), QStringLiteral("Brazil|Zorro"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("2"));
+    }
+
+    void othersChangesShowWhenTheWindowIsActivated()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QVERIFY(catalogue.exec(QStringLiteral(
+            "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES ('Amélie', '2H02', '1')")));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+        liste->show();
+        QApplication::setActiveWindow(liste.get());
+        QTRY_COMPARE(liste->filmCountText(), QStringLiteral("4"));
+        RecordSet& films = liste->Adodc1().Recordset();
+        QCOMPARE(films.valueAt(1, films.fieldIndex(QStringLiteral("Titre"))), QStringLiteral("Amélie"));
+    }
+
+    void anotherProgramsChangeIsNeverLost()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        catalogue.registerHostDataSource();
+        QProcess other;
+        catalogue.prepareHost(
+            other, {QStringLiteral("--rename"), QStringLiteral("Brazil"), QStringLiteral("Brasil")});
+        other.start();
+        QVERIFY(other.waitForFinished(120000));
+        QVERIFY2(other.readAllStandardOutput().contains("renamed"), other.readAllStandardError().constData());
+
+        const auto dialog = modify(*liste, QStringLiteral("Brazil"), QStringLiteral("Brazil (1985)"));
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("Titre : Brasil")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brasil|Zorro"));
+    }
+
+    void connectionLostKeepsWhatWasTypedAndRecovers()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto dialog = modify(*liste, QStringLiteral("Alien"), QStringLiteral("Aliens"));
+        QVERIFY(
+            catalogue.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("La connexion au serveur a été perdue")),
+                 qPrintable(shown.first().text));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Aliens"));
+
+        // The server is there again: the same entry goes through.
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(titles(catalogue), QStringLiteral("Aliens|Brazil|Zorro"));
+    }
+
+    void startupFailuresAreExplainedInFrench_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("mauvais mot de passe") << "password"
+                                              << "refusé l'utilisateur ou le mot de passe";
+        QTest::newRow("serveur injoignable") << "host"
+                                             << "Le serveur est injoignable";
+        QTest::newRow("pas une liste") << "tables"
+                                       << "ne contient pas une liste de films Pelirex";
+    }
+
+    void startupFailuresAreExplainedInFrench()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, told);
+        TestCatalogue catalogue(threeFilms());
+        if (failure == QLatin1String("password"))
+            EngineChoice::setServerPassword(QStringLiteral("faux"));
+        if (failure == QLatin1String("host")) {
+            ServerAddress address = EngineChoice::serverAddress();
+            address.host = catalogue.folder();
+            EngineChoice::chooseServer(address);
+        }
+        if (failure == QLatin1String("tables"))
+            QVERIFY(catalogue.exec(QStringLiteral("DROP TABLE \"Données\"")));
+        MessageBox::queueAnswer(MessageBox::Answer::No);
+        QVERIFY(!catalogue.start());
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(told), qPrintable(shown.first().text));
+        QVERIFY(!shown.first().text.contains(PostgresServer::password()));
+        QVERIFY(EngineChoice::usesServer());
+
+        // Yes goes back to the list on this computer.
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        QVERIFY(!catalogue.start());
+        MessageBox::takeShown();
+        QVERIFY(!EngineChoice::usesServer());
+        QVERIFY(catalogue.start());
+    }
+
+    void theListIsSentToAnEmptyDatabase()
+    {
+        TestCatalogue catalogue(threeFilms());
+        EngineChoice::chooseFile();
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        PostgresServer* server = PostgresServer::instance();
+        const QString database = server->createDatabase();
+        QVERIFY(!database.isEmpty());
+
+        frmserveur dialog(*liste);
+        dialog.optServeur()->setChecked(true);
+        dialog.txtServeur()->setText(server->socketFolder());
+        dialog.txtPort()->setValue(PostgresServer::port());
+        dialog.txtBase()->setText(database);
+        dialog.txtUtilisateur()->setText(PostgresServer::user());
+        dialog.txtMotDePasse()->setText(QStringLiteral("faux"));
+        dialog.cmdEnvoyer_Click();
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("mot de passe")), qPrintable(shown.first().text));
+        QVERIFY(!EngineChoice::usesServer());
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+
+        dialog.txtMotDePasse()->setText(PostgresServer::password());
+        dialog.cmdEnvoyer_Click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QVERIFY(EngineChoice::usesServer());
+        QCOMPARE(EngineChoice::serverAddress().database, database);
+        QCOMPARE(ProgramSettings::serverPassword(), PostgresServer::password());
+        QCOMPARE(serverFilmCount(server->connectionText(database)), 3);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+        QCOMPARE(liste->Adodc1().engine(), odbc::Engine::Server);
+
+        // Films added now get numbers after the ones sent.
+        QVERIFY(liste->Adodc1().Recordset().AddNew());
+        QVERIFY(
+            liste->Adodc1().Recordset().setField(QStringLiteral("Titre"), QStringLiteral("Delicatessen")));
+        QVERIFY(liste->Adodc1().Recordset().Update());
+        QCOMPARE(serverFilmCount(server->connectionText(database)), 4);
+
+        // A database that already holds a list receives nothing.
+        frmserveur again(*liste);
+        again.cmdEnvoyer_Click();
+        shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.contains(QStringLiteral("contient déjà une liste")));
+        QCOMPARE(serverFilmCount(server->connectionText(database)), 4);
+
+        // And back to the file, which kept its own films.
+        frmserveur back(*liste);
+        back.optFichier()->setChecked(true);
+        back.cmdOK_Click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QVERIFY(!EngineChoice::usesServer());
+        QCOMPARE(liste->Adodc1().engine(), odbc::Engine::File);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+    }
+
+    void emptyDatabaseBecomesANewList()
+    {
+        TestCatalogue catalogue(threeFilms());
+        PostgresServer* server = PostgresServer::instance();
+        const QString database = server->createDatabase();
+        QTextStream input(QByteArray(PostgresServer::password().toUtf8() + '\n'));
+        QString said;
+        QTextStream output(&said);
+        QCOMPARE(ServerSwitch::commandLine({QStringLiteral("--serveur"), server->socketFolder(),
+                                            QString::number(PostgresServer::port()), database,
+                                            PostgresServer::user()},
+                                           input, output),
+                 0);
+        QVERIFY2(said.contains(database), qPrintable(said));
+        QCOMPARE(EngineChoice::serverAddress().database, database);
+        QCOMPARE(serverFilmCount(server->connectionText(database)), 5);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
+
+        QTextStream none(QByteArray("\n"));
+        QCOMPARE(
+            ServerSwitch::commandLine({QStringLiteral("--serveur"), server->socketFolder()}, none, output),
+            2);
+        QCOMPARE(ServerSwitch::commandLine({QStringLiteral("--fichier")}, none, output), 0);
+        QVERIFY(!EngineChoice::usesServer());
+    }
+
+    void backupIsACatalogueFileAndRestoreReplacesTheServersList()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QTemporaryDir elsewhere;
+        const QString backup = elsewhere.filePath(QStringLiteral("Sauvegarde.mdb"));
+        QCOMPARE(CatalogueTransfer::backUp(*liste, catalogue.databasePath(), backup, nullptr), 0);
+        QVERIFY(isPelirexCatalogue(backup));
+        CatalogueRows rows;
+        QVERIFY(readCatalogueFile(backup, rows));
+        QCOMPARE(rows.films.size(), size_t(3));
+
+        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE Titre <> 'Zorro'")));
+        QCOMPARE(CatalogueTransfer::restore(*liste, backup, catalogue.databasePath(), nullptr), 0);
+        QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brazil|Zorro"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+
+        // A file that is not a catalogue leaves the server's list as it is.
+        const QString other = elsewhere.filePath(QStringLiteral("autre.mdb"));
+        QFile text(other);
+        QVERIFY(text.open(QIODevice::WriteOnly) && text.write("pas une liste") > 0);
+        text.close();
+        QVERIFY(CatalogueTransfer::restore(*liste, other, catalogue.databasePath(), nullptr) != 0);
+        QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brazil|Zorro"));
+    }
+};
+
+QTEST_MAIN(TestServer)
+#include "tst_server.moc"
