@@ -75,7 +75,7 @@ bool DataE::readFilms(QString* error)
     if (!films.execute(filmsCommandText(), {}, &detail))
         return fail(error, unreadable, detail);
 
-    namespace Film = Catalogue::Film;
+    using Film = Catalogue::Film;
     std::array fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
                       Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
                       Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};

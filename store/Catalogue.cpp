@@ -21,6 +21,21 @@ QStringList Setting::all()
     return names << backupPath() << detailPanel() << sort();
 }
 
+QString sortText(const QString& first, const QString& second)
+{
+    return first + QStringLiteral(", ") + second;
+}
+
+QString byTitles()
+{
+    return sortText(Film::title(), Film::runningTime());
+}
+
+QString byRunningTimes()
+{
+    return sortText(Film::runningTime(), Film::title());
+}
+
 QString quoted(const QString& name)
 {
     QString text = name;

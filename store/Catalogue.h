@@ -18,103 +18,49 @@ inline constexpr int settingsColumnSets = 10;
 // Titre, Durée, Nb CD, col1 to col9. The extra columns the user sees follow them.
 inline constexpr int designColumnCount = 4 + extraColumnCount;
 
-namespace Table
-{
-inline QString films()
-{
-    return QStringLiteral("Films");
-}
-// A single row: the settings row.
-inline QString settings()
-{
-    return QStringLiteral("Données");
-}
-} // namespace Table
+struct Table {
+    static QString films() { return QStringLiteral("Films"); }
+    // A single row: the settings row.
+    static QString settings() { return QStringLiteral("Données"); }
+};
 
 // Fields of the film table.
-namespace Film
-{
-// A whole number the database assigns to each new film.
-inline QString number()
-{
-    return QStringLiteral("Numéro");
-}
-inline QString title()
-{
-    return QStringLiteral("Titre");
-}
-// The running time, "1H45".
-inline QString runningTime()
-{
-    return QStringLiteral("Durée");
-}
-inline QString cdCount()
-{
-    return QStringLiteral("Nb CD");
-}
-// Extra column 1 to extraColumnCount.
-inline QString extra(int column)
-{
-    return QStringLiteral("col") + QString::number(column);
-}
-// Every field, in the table's order.
-QStringList all();
-} // namespace Film
+struct Film {
+    // A whole number the database assigns to each new film.
+    static QString number() { return QStringLiteral("Numéro"); }
+    static QString title() { return QStringLiteral("Titre"); }
+    // The running time, "1H45".
+    static QString runningTime() { return QStringLiteral("Durée"); }
+    static QString cdCount() { return QStringLiteral("Nb CD"); }
+    // Extra column 1 to extraColumnCount.
+    static QString extra(int column) { return QStringLiteral("col") + QString::number(column); }
+    // Every field, in the table's order.
+    static QStringList all();
+};
 
 // Fields of the settings row.
-namespace Setting
-{
-// Extra column i: shown or not ("1", "0"), its caption, its width in twips; all kept as text.
-inline QString visible(int column)
-{
-    return QStringLiteral("visible") + QString::number(column);
-}
-inline QString nom(int column)
-{
-    return QStringLiteral("nom") + QString::number(column);
-}
-inline QString taille(int column)
-{
-    return QStringLiteral("taille") + QString::number(column);
-}
-inline QString autre(int column)
-{
-    return QStringLiteral("autre") + QString::number(column);
-}
-// The last backup file chosen.
-inline QString backupPath()
-{
-    return QStringLiteral("A");
-}
-// Whether the film dialogs show their detail panel.
-inline QString detailPanel()
-{
-    return QStringLiteral("B");
-}
-// The current order of the film list.
-inline QString sort()
-{
-    return QStringLiteral("C");
-}
-// Every field, in the table's order.
-QStringList all();
-} // namespace Setting
+struct Setting {
+    // Extra column i: shown or not ("1", "0"), its caption, its width in twips; all kept as text.
+    static QString visible(int column) { return QStringLiteral("visible") + QString::number(column); }
+    static QString nom(int column) { return QStringLiteral("nom") + QString::number(column); }
+    static QString taille(int column) { return QStringLiteral("taille") + QString::number(column); }
+    static QString autre(int column) { return QStringLiteral("autre") + QString::number(column); }
+    // The last backup file chosen.
+    static QString backupPath() { return QStringLiteral("A"); }
+    // Whether the film dialogs show their detail panel.
+    static QString detailPanel() { return QStringLiteral("B"); }
+    // The current order of the film list.
+    static QString sort() { return QStringLiteral("C"); }
+    // Every field, in the table's order.
+    static QStringList all();
+};
 
 // A sort text for the film record set: field names separated by commas, ascending.
-inline QString sortText(const QString& first, const QString& second)
-{
-    return first + QStringLiteral(", ") + second;
-}
+QString sortText(const QString& first, const QString& second);
 // Titles, ties by running time.
-inline QString byTitles()
-{
-    return sortText(Film::title(), Film::runningTime());
-}
+QString byTitles();
 // Running times, ties by title.
-inline QString byRunningTimes()
-{
-    return sortText(Film::runningTime(), Film::title());
-}
+QString byRunningTimes();
 
 // A table or field name as SQL text, in double quotes.
 QString quoted(const QString& name);
