@@ -274,25 +274,42 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
 
-    Recherche search;
-    search.show();
-    auto* searchText = search.findChild<QLineEdit*>(QStringLiteral("txtSearch"));
-    for (const QString& text : {QStringLiteral("a"), QStringLiteral("*été*")}) {
+    // A first key in a new search window runs the query; a key that can only
+    // narrow what is listed works on the films the window already holds.
+    std::unique_ptr<Recherche> search;
+    const auto openSearch = [&](const QString& typed) {
+        search = std::make_unique<Recherche>();
+        search->show();
+        settle();
+        for (qsizetype length = 1; length <= typed.size(); ++length) // as typed, one key at a time
+            search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(typed.left(length));
+        settle();
+    };
+    const auto typeInSearch = [&](const QString& text) {
+        search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(text);
+        settle();
+    };
+    const struct {
+        QString before;
+        QString typed;
+        QString label;
+    } keystrokes[] = {
+        {{}, QStringLiteral("a"), QStringLiteral("première frappe")},
+        {{}, QStringLiteral("*été*"), QStringLiteral("collé")},
+        {QStringLiteral("a"), QStringLiteral("au"), QStringLiteral("frappe suivante")},
+        {QStringLiteral("*été"), QStringLiteral("*été*"), QStringLiteral("dernière frappe")},
+    };
+    for (const auto& keystroke : keystrokes) {
         const double searchProgram = median(
-            repetitions,
-            [&] {
-                searchText->clear();
-                settle();
-            },
-            [&] {
-                searchText->setText(text);
-                settle();
-            });
+            repetitions, [&] { openSearch(keystroke.before); }, [&] { typeInSearch(keystroke.typed); });
         const double searchBare = median(
-            repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(text), true); });
-        printRow(size, QStringLiteral("recherche « %1 » (%2)").arg(text, search.statusText()), searchProgram,
-                 searchBare);
+            repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(keystroke.typed), true); });
+        printRow(size,
+                 QStringLiteral("recherche « %1 », %2 (%3)")
+                     .arg(keystroke.typed, keystroke.label, search->statusText()),
+                 searchProgram, searchBare);
     }
+    search.reset();
 
     int pageCount = 0;
     const double layoutProgram = median(
