@@ -27,8 +27,7 @@ public:
     std::vector<FilmLine> takeFilms() { return std::move(m_rsFilms); }
     odbc::Connection& ListeFilms() { return m_listeFilms; }
 
-    // Quoted, so that a server, which folds unquoted names to lower case, finds the same table.
-    static QString filmsCommandText() { return QStringLiteral("select * from \"Films\" order by \"Titre\""); }
+    static QString filmsCommandText();
 
 private:
     bool readFilms(QString* error);

@@ -1,6 +1,7 @@
 #include "store/CatalogueRows.h"
 
 #include "store/CatalogueMaker.h"
+#include "store/Catalogue.h"
 #include "store/CatalogueScripts.h"
 #include "store/SqlDialect.h"
 
@@ -30,8 +31,8 @@ QString selectSql(const QStringList& columns, const QString& table)
 {
     QStringList quoted;
     for (const QString& column : columns)
-        quoted << SqlDialect::quoted(column);
-    return QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), SqlDialect::quoted(table));
+        quoted << Catalogue::quoted(column);
+    return QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), Catalogue::quoted(table));
 }
 
 // An INSERT of count rows at once: a server answers each statement over the
@@ -40,12 +41,12 @@ QString insertSql(const QStringList& columns, const QString& table, int count)
 {
     QStringList quoted;
     for (const QString& column : columns)
-        quoted << SqlDialect::quoted(column);
+        quoted << Catalogue::quoted(column);
     const QString marks = QLatin1Char('(') +
                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                           QLatin1Char(')');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(SqlDialect::quoted(table), quoted.join(QLatin1Char(',')),
+        .arg(Catalogue::quoted(table), quoted.join(QLatin1Char(',')),
              QStringList(count, marks).join(QLatin1Char(',')));
 }
 

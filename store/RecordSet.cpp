@@ -1,5 +1,6 @@
 #include "store/RecordSet.h"
 
+#include "store/Catalogue.h"
 #include "store/FrenchCollation.h"
 
 #include <QtEndian>
@@ -37,7 +38,7 @@ RecordSet::~RecordSet() = default;
 
 QString RecordSet::quotedTable() const
 {
-    return SqlDialect::quoted(m_table);
+    return Catalogue::quoted(m_table);
 }
 
 int RecordSet::fieldIndex(const QString& name) const
@@ -169,7 +170,7 @@ bool RecordSet::insertPending(QString* error)
     QStringList marks;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        columns << SqlDialect::quoted(m_fieldNames.at(field));
+        columns << Catalogue::quoted(m_fieldNames.at(field));
         marks << QStringLiteral("?");
         values << cell(m_pendingRow, field);
     }
@@ -218,7 +219,7 @@ bool RecordSet::updatePending(QString* error)
     QStringList assignments;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        assignments << SqlDialect::quoted(m_fieldNames.at(field)) + QStringLiteral("=?");
+        assignments << Catalogue::quoted(m_fieldNames.at(field)) + QStringLiteral("=?");
         values << cell(m_pendingRow, field);
     }
     values << rowCondition(m_pendingRow);

@@ -1,5 +1,7 @@
 #include "store/SqlDialect.h"
 
+#include "store/Catalogue.h"
+
 namespace SqlDialect
 {
 
@@ -12,13 +14,6 @@ bool isFilms(const QString& table)
 }
 
 } // namespace
-
-QString quoted(const QString& identifier)
-{
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 RowIdentity rowIdentity(odbc::Engine engine, const QString& table)
 {
@@ -52,7 +47,7 @@ QString changeMarkSql(odbc::Engine engine, const QString& table)
     // deletion alone lowers the count.
     return QStringLiteral(
                "SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1")
-        .arg(quoted(table));
+        .arg(Catalogue::quoted(table));
 }
 
 QString lastKeySql(odbc::Engine engine)

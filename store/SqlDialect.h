@@ -40,6 +40,4 @@ QString likeBound(odbc::Engine engine);
 // Makes the connection refuse every write.
 QString readOnlySql(odbc::Engine engine);
 
-QString quoted(const QString& identifier);
-
 } // namespace SqlDialect

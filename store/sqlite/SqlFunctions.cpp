@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -22,11 +23,30 @@ void destroyCollation(void* collation)
     delete static_cast<FrenchCollation*>(collation);
 }
 
-bool isAscii(const unsigned char* text, int length)
+// ASCII and the two-byte Latin-1 letters (U+00C0 to U+00FE, the French ones
+// among them) without ICU: the same result as ICU's root-locale mapping, which
+// for these maps each lower-case letter to the one 0x20 below it. Writes
+// text.size() bytes to upper; false, and nothing to rely on there, when the
+// text holds any other character.
+bool upperLatin(std::string_view text, char* upper)
 {
-    for (int i = 0; i < length; ++i) {
-        if (text[i] >= 0x80)
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    auto* out = reinterpret_cast<unsigned char*>(upper);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = in[i];
+        if (byte < 0x80) {
+            out[i] = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 0x20) : byte;
+            continue;
+        }
+        // C3 80..C3 BE: U+00C0..U+00FE. U+00DF (C3 9F) becomes "SS", U+00FF (C3 BF) "Ÿ".
+        if (byte != 0xC3 || i + 1 == text.size())
             return false;
+        const unsigned char next = in[++i];
+        if (next < 0x80 || next > 0xBE || next == 0x9F)
+            return false;
+        out[i - 1] = byte;
+        // U+00E0..U+00FE, but not the division sign
+        out[i] = next >= 0xA0 && next != 0xB7 ? static_cast<unsigned char>(next - 0x20) : next;
     }
     return true;
 }
@@ -59,21 +79,32 @@ void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_null(context);
         return;
     }
-    const int length = sqlite3_value_bytes(arguments[0]);
-    if (isAscii(text, length)) {
-        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-        for (char& c : result) {
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        }
-        sqlite3_result_text(context, result.data(), length, SQLITE_TRANSIENT);
+    const std::string_view value(reinterpret_cast<const char*>(text),
+                                 static_cast<size_t>(sqlite3_value_bytes(arguments[0])));
+    // The quick way writes straight into the result, which SQLite then owns.
+    auto* upper = static_cast<char*>(sqlite3_malloc64(value.size() + 1));
+    if (!upper) {
+        sqlite3_result_error_nomem(context);
         return;
     }
-    const std::string result = upperUtf8(reinterpret_cast<const char*>(text), length);
-    sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+    if (upperLatin(value, upper)) {
+        sqlite3_result_text64(context, upper, value.size(), sqlite3_free, SQLITE_UTF8);
+        return;
+    }
+    sqlite3_free(upper);
+    const std::string folded = upperUtf8(value.data(), static_cast<int>(value.size()));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
+
+std::string upperText(std::string_view text)
+{
+    std::string upper(text.size(), '\0');
+    if (!upperLatin(text, upper.data()))
+        upper = upperUtf8(text.data(), static_cast<int>(text.size()));
+    return upper;
+}
 
 int registerPelirexFunctions(sqlite3* db)
 {

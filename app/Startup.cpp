@@ -1,0 +1,47 @@
+#include "app/Startup.h"
+
+#include "app/Liste.h"
+#include "services/CatalogueLock.h"
+#include "services/MessageBox.h"
+#include "services/ProgramFolder.h"
+#include "services/ProgramSettings.h"
+#include "services/QuitOnSignal.h"
+#include "store/EngineChoice.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+int runPelirex(const std::function<void(Liste&)>& listShown)
+{
+    QApplication::setOrganizationName(QStringLiteral("Pelirex"));
+    QApplication::setApplicationName(QStringLiteral("Pelirex"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    // Several programs share a list on a server; only the file is one program's at a time.
+    const bool onServer = EngineChoice::usesServer();
+    if (onServer)
+        EngineChoice::setServerPassword(ProgramSettings::serverPassword());
+    CatalogueLock lock(ProgramFolder::databasePath());
+    if (!onServer && !lock.tryLock()) {
+        MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
+                         MessageBox::Icon::Information);
+        return 0;
+    }
+    quitOnTerminationSignals();
+    Liste liste;
+    if (!liste.Form_Load())
+        return 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        liste.move(screen->availableGeometry().center() - liste.rect().center());
+    liste.show();
+    if (listShown)
+        listShown(liste);
+    return QApplication::exec();
+}
