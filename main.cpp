@@ -13,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    quitOnTerminationSignals();
     QApplication::setOrganizationName(QStringLiteral("Pelirex"));
     QApplication::setApplicationName(QStringLiteral("Pelirex"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
@@ -27,9 +28,8 @@ int main(int argc, char** argv)
                          MessageBox::Icon::Information);
         return 0;
     }
-    quitOnTerminationSignals();
     Liste liste;
-    if (!liste.Form_Load())
+    if (!liste.Form_Load() || terminationRequested())
         return 0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         liste.move(screen->availableGeometry().center() - liste.rect().center());

@@ -12,11 +12,13 @@
 #include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "store/CatalogueUpgrade.h"
 #include "store/ODBC.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLineEdit>
 
 namespace
@@ -24,11 +26,19 @@ namespace
 
 constexpr int designColumnCount = 13;
 
+QString accessDatabaseText(const QString& path)
+{
+    return QStringLiteral("Le fichier « %1 » est une base de données Microsoft Access (Jet ou ACE).\r\n"
+                          "Pelirex ne peut pas l'ouvrir telle quelle : sa liste de films est une base "
+                          "SQLite.\r\nLe fichier n'a pas été modifié.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 Liste::Liste(QWidget* parent)
-    : QMainWindow(parent), m_adodc1(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Films")),
-      m_adodc2(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Données"))
+    : QMainWindow(parent), m_adodc1(ProgramFolder::catalogueConnectionText(), QStringLiteral("Films")),
+      m_adodc2(ProgramFolder::catalogueConnectionText(), QStringLiteral("Données"))
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
@@ -46,21 +56,41 @@ Liste::~Liste()
     storePendingSettings();
 }
 
-void Liste::openCatalogue()
+bool Liste::openCatalogue(QString* error)
 {
-    m_adodc1.open();
-    m_adodc2.open();
+    const QString path = ProgramFolder::databasePath();
+    if (CatalogueUpgrade::isAccessDatabase(path)) {
+        if (error)
+            *error = accessDatabaseText(path);
+        return false;
+    }
+    // A catalogue left in its earlier form still works inside the program (on a
+    // read-only medium, say): its conversion is tried again at the next opening.
+    CatalogueUpgrade::removeTitleCollation(path);
+    return m_adodc1.open(error) && m_adodc2.open(error);
 }
 
 bool Liste::Form_Load()
 {
     Intro::showModal(nullptr);
     m_databasePath = ProgramFolder::databasePath();
-    if (!ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
-                                  ProgramFolder::sqliteExtensionPath()))
+    if (CatalogueUpgrade::isAccessDatabase(m_databasePath)) {
+        MessageBox::show(this, accessDatabaseText(m_databasePath), MessageBox::programTitle(),
+                         MessageBox::Icon::Critical);
+        return false;
+    }
+    if (!ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName()))
         MessageBox::show(this, ODBC::registrationFailureText());
-    if (runStartupSteps())
+    if (runStartupSteps()) {
+        if (!ODBC::hasProgramFunctions(m_adodc1.connection()))
+            MessageBox::show(
+                this,
+                QStringLiteral("Les fonctions de Pelirex n'ont pas pu être ajoutées à la base de "
+                               "données (ordre alphabétique, majuscules accentuées) :\r\n"
+                               "la recherche et l'impression de la liste ne fonctionneront pas."),
+                MessageBox::programTitle(), MessageBox::Icon::Critical);
         return true;
+    }
     MessageBox::show(this,
                      QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme"),
                      QStringLiteral("Premier lancement de Pelirex"), MessageBox::Icon::Question);
@@ -271,7 +301,7 @@ bool Liste::reopenCatalogue(QString* error)
 {
     removeExtraColumns();
     QString reason;
-    if (!m_adodc1.open(&reason) || !m_adodc2.open(&reason) || !runStartupSteps()) {
+    if (!openCatalogue(&reason) || !runStartupSteps()) {
         if (error)
             *error = reason.isEmpty() ? tr("Le catalogue ne peut pas être lu.") : reason;
         return false;

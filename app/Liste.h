@@ -84,7 +84,7 @@ private:
     bool appendExtraColumns();
     void removeExtraColumns();
     void writeCount(int count);
-    void openCatalogue();
+    bool openCatalogue(QString* error = nullptr);
 
     DataControl m_adodc1;
     DataControl m_adodc2;

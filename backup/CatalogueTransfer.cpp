@@ -24,6 +24,12 @@ bool storePendingWrites(MainListAccess& liste)
     return liste.Adodc1().Recordset().Update() && liste.Adodc2().Recordset().Update();
 }
 
+std::function<void()>& beforeReplace()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The catalogue is closed and a copy of it kept aside; puts that copy back when
 // the restored file cannot be opened.
 Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, const QString& catalogue,
@@ -37,6 +43,8 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
         const CatalogueFileLock exclusive(liste.Adodc1().connectionText(),
                                           CatalogueFileLock::Mode::Exclusive);
         error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
+        if (error == Save::NoError && beforeReplace())
+            beforeReplace()();
         if (error == Save::NoError)
             error = restored.commit();
     }
@@ -73,12 +81,20 @@ QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const
 
 int backUp(MainListAccess& liste, const QString& catalogue, const QString& destination, QWidget* parent)
 {
-    if (!storePendingWrites(liste))
-        return reported(Save::PendingWritesNotStored, parent);
+    // A catalogue that cannot take the settings (read-only medium, full disk) is
+    // exactly when a copy is needed most: the file on disk is copied all the same.
+    const bool pendingStored = storePendingWrites(liste);
     const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
     if (!lock.isHeld())
         return reported(Save::CatalogueBusy, parent);
-    return Save::ShellCopy(catalogue, destination, parent);
+    const int error = Save::ShellCopy(catalogue, destination, parent);
+    if (error == Save::NoError && !pendingStored)
+        MessageBox::show(parent,
+                         QStringLiteral("Les derniers changements des réglages de la liste (tri, panneau de "
+                                        "détail, chemin de sauvegarde) n'ont pas pu être enregistrés :\r\n"
+                                        "ils ne figurent pas dans cette copie."),
+                         MessageBox::programTitle(), MessageBox::Icon::Information);
+    return error;
 }
 
 int restore(MainListAccess& liste, const QString& backup, const QString& catalogue, QWidget* parent)
@@ -90,6 +106,11 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
         error = Save::NotACatalogue;
     if (error != Save::NoError)
         return reported(error, parent);
+    // Settings that cannot be stored belong to the list being replaced.
+    if (!storePendingWrites(liste)) {
+        liste.Adodc1().Recordset().CancelUpdate();
+        liste.Adodc2().Recordset().CancelUpdate();
+    }
     if (!liste.closeCatalogue())
         return reported(Save::CatalogueNotClosed, parent);
 
@@ -101,6 +122,11 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
     if (!explanation.isEmpty())
         MessageBox::show(parent, explanation, MessageBox::programTitle(), MessageBox::Icon::Critical);
     return error;
+}
+
+void setBeforeReplaceForTests(std::function<void()> hook)
+{
+    beforeReplace() = std::move(hook);
 }
 
 } // namespace CatalogueTransfer

@@ -127,7 +127,7 @@ void BareCatalogue::deleteFilm(long long key)
 int BareCatalogue::search(const QString& pattern, bool byTitle)
 {
     sqlite3_stmt* statement = nullptr;
-    const char* sql = byTitle ? "SELECT * FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre"
+    const char* sql = byTitle ? "SELECT * FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre COLLATE FRENCH"
                               : "SELECT * FROM Films WHERE upper(\"Durée\") LIKE ? ORDER BY \"Durée\"";
     sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
     bindText(statement, 1, pattern);
@@ -144,7 +144,7 @@ int BareCatalogue::search(const QString& pattern, bool byTitle)
 int BareCatalogue::readForReport()
 {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(m_db, "select * from Films order by Titre", -1, &statement, nullptr);
+    sqlite3_prepare_v2(m_db, "select * from Films order by Titre collate FRENCH", -1, &statement, nullptr);
     std::vector<std::array<std::string, 3>> lines;
     while (sqlite3_step(statement) == SQLITE_ROW)
         lines.push_back({columnText(statement, 1), columnText(statement, 2), columnText(statement, 3)});

@@ -105,7 +105,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     const QString database = ProgramFolder::databasePath();
     QString error;
     if (!createCatalogue(database, starterCatalogueSql(), &error) ||
-        !ODBC::RegisterDataSource(database, dataSource, ProgramFolder::sqliteExtensionPath(), &error) ||
+        !ODBC::RegisterDataSource(database, dataSource, &error) ||
         !generateFilms(ODBC::connectionText(dataSource), size - 5, &error)) {
         out() << "génération impossible : " << error << '\n';
         return;
@@ -256,7 +256,8 @@ int main(int argc, char** argv)
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory"))
         return memoryProbe(arguments.at(2), arguments.at(3));
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
-        benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(), QCoreApplication::applicationFilePath());
+        benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(),
+                      QCoreApplication::applicationFilePath());
         return 0;
     }
 

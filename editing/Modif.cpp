@@ -13,7 +13,6 @@ namespace
 {
 
 const QString checkedFolder = QStringLiteral(":/editing/pictures/dossier_coche.svg");
-const QString numberField = QStringLiteral("Numéro");
 
 QString extraField(size_t index)
 {
@@ -76,17 +75,38 @@ void Modif::fillFromCurrentFilm()
         const QString value = rows.field(name, &ok);
         return ok ? value : QString();
     };
-    m_filmNumber = read(numberField);
-    if (const QString titre = read(QStringLiteral("Titre")); !titre.isNull())
-        m_titre->setText(titre);
-    if (const QString duree = read(QStringLiteral("Durée")); !duree.isNull())
-        m_duree->setText(duree);
-    if (const QString nombre = read(QStringLiteral("Nb CD")); !nombre.isNull())
-        m_nombre->setEditText(nombre);
+    m_filmKey = rows.currentKey();
+    m_loaded.clear();
+    showValue(m_titre, QStringLiteral("Titre"), read(QStringLiteral("Titre")));
+    showValue(m_duree, QStringLiteral("Durée"), read(QStringLiteral("Durée")));
+    showValue(m_nombre->lineEdit(), QStringLiteral("Nb CD"), read(QStringLiteral("Nb CD")));
+    // An extra box shows only a value that is not empty.
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        if (const QString value = read(extraField(i)); !value.isEmpty())
-            m_texts[i]->setText(value);
+        const QString value = read(extraField(i));
+        showValue(m_texts[i], extraField(i), value.isEmpty() ? QString() : value);
     }
+}
+
+void Modif::showValue(QLineEdit* box, const QString& field, const QString& value)
+{
+    if (!value.isNull()) {
+        // A box holds the whole value, however long (a running time that is
+        // too long is then refused by its check instead of being cut).
+        if (value.size() > box->maxLength())
+            box->setMaxLength(static_cast<int>(value.size()));
+        box->setText(value);
+    }
+    m_loaded.insert(field, {value, box->text()});
+}
+
+// A box the user left as it was shown gives back the stored value itself, so
+// that nothing the user did not edit is changed by the way a box shows it.
+QString Modif::valueToWrite(const QString& field, const QString& text) const
+{
+    const auto loaded = m_loaded.constFind(field);
+    if (loaded != m_loaded.constEnd() && text == loaded->shown && !loaded->stored.isEmpty())
+        return loaded->stored;
+    return text;
 }
 
 void Modif::Command2_Click()
@@ -103,12 +123,14 @@ void Modif::Command2_Click()
     }
     if (!selectEditedFilm())
         return;
-    FieldValues values = {{QStringLiteral("Titre"), m_titre->text()},
-                          {QStringLiteral("Durée"), m_duree->text()},
-                          {QStringLiteral("Nb CD"), m_nombre->currentText()}};
+    FieldValues values;
+    for (const auto& [field, text] : {std::pair{QStringLiteral("Titre"), m_titre->text()},
+                                      std::pair{QStringLiteral("Durée"), m_duree->text()},
+                                      std::pair{QStringLiteral("Nb CD"), m_nombre->currentText()}})
+        values.append({field, valueToWrite(field, text)});
     // An empty extra box is stored as one blank.
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const QString text = m_texts[i]->text();
+        const QString text = valueToWrite(extraField(i), m_texts[i]->text());
         values.append({extraField(i), text.isEmpty() ? QStringLiteral(" ") : text});
     }
     if (storeFilm(false, values))
@@ -121,16 +143,11 @@ void Modif::Command1_Click()
 }
 
 // The film list may have moved since the dialog opened: the film is found
-// again by its number before anything is written.
+// again by its row's key before anything is written.
 bool Modif::selectEditedFilm()
 {
-    RecordSet& rows = films();
-    const int field = rows.fieldIndex(numberField);
-    for (int position = 0; field >= 0 && !m_filmNumber.isNull() && position < rows.RecordCount();
-         ++position) {
-        if (rows.valueAt(position, field) == m_filmNumber)
-            return rows.setCurrentPosition(position);
-    }
+    if (films().moveToKey(m_filmKey))
+        return true;
     reportRefusedSave(QStringLiteral("ce film ne figure plus dans la liste."));
     return false;
 }

@@ -1,5 +1,6 @@
 #include "report/DataE.h"
 
+#include "services/ProgramFolder.h"
 #include "store/ODBC.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ bool DataE::open(QString* error)
     m_rsFilms.clear();
     const QString name = ODBC::dataSourceName();
     QString detail;
-    if (!m_listeFilms.open(ODBC::connectionText(name), &detail))
+    if (!m_listeFilms.open(ProgramFolder::catalogueConnectionText(), &detail))
         return fail(error, QStringLiteral("La source de données « %1 » ne peut pas être ouverte.").arg(name),
                     detail);
     // The report only reads: the database itself refuses every write on this connection.

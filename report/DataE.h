@@ -27,7 +27,10 @@ public:
     std::vector<FilmLine> takeFilms() { return std::move(m_rsFilms); }
     odbc::Connection& ListeFilms() { return m_listeFilms; }
 
-    static QString filmsCommandText() { return QStringLiteral("select * from Films order by Titre"); }
+    static QString filmsCommandText()
+    {
+        return QStringLiteral("select * from Films order by Titre collate FRENCH");
+    }
 
 private:
     bool readFilms(QString* error);

@@ -30,12 +30,25 @@ case "${1:-run}" in
     exec build/pelirex
     ;;
   test)
+    # Soak knobs: kills per write path in the crash test, seconds per fuzzer.
+    crash_rounds=0
+    fuzz_seconds=20
+    shift
+    while [ $# -gt 0 ]; do
+      case "$1" in
+        --crash-rounds) crash_rounds="$2"; shift 2 ;;
+        --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
+        *) echo "usage: $0 test [--crash-rounds N] [--fuzz-seconds S]" >&2; exit 2 ;;
+      esac
+    done
     install_missing "${packages[@]}" "${test_packages[@]}"
-    cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON >/dev/null
+    cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON \
+      -DPELIREX_CRASH_ROUNDS="$crash_rounds" >/dev/null
     cmake --build build-tests -j "$jobs"
     (cd build-tests && ctest --output-on-failure -j "$jobs")
     # A short run of each fuzzer, built by clang with libFuzzer.
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIREX_FUZZ=ON >/dev/null
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIREX_FUZZ=ON \
+      -DPELIREX_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
     cmake --build build-fuzz -j "$jobs" --target pelirex_fuzzers
     (cd build-fuzz && ctest --output-on-failure -j "$jobs")
     ;;

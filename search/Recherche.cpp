@@ -2,9 +2,9 @@
 
 #include "search/FoundFilmsModel.h"
 #include "services/PictureBox.h"
+#include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
-#include "store/ODBC.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -205,7 +205,7 @@ void Recherche::Form_Load()
 {
     // A password that cannot travel intact opens nothing; the status then says so.
     const auto text =
-        searchConnectionText(ODBC::connectionText(ODBC::dataSourceName()), ProgramSettings::searchPassword());
+        searchConnectionText(ProgramFolder::catalogueConnectionText(), ProgramSettings::searchPassword());
     if (text)
         m_connection.open(*text);
     buildColumns(SearchMode::ByTitle);

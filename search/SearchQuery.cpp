@@ -4,14 +4,15 @@ namespace
 {
 
 // The column names come from the program, never from the search text, which
-// only ever travels as the bound pattern.
+// only ever travels as the bound pattern. Titles are listed in French order.
 QString statementText(SearchMode mode)
 {
     static const QString byTitle = QStringLiteral(
-        "SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre, \"Durée\"");
+        "SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre "
+        "COLLATE FRENCH, \"Durée\"");
     static const QString byRunningTime =
         QStringLiteral("SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(\"Durée\") LIKE ? ORDER "
-                       "BY \"Durée\", Titre");
+                       "BY \"Durée\", Titre COLLATE FRENCH");
     return mode == SearchMode::ByTitle ? byTitle : byRunningTime;
 }
 

@@ -1,5 +1,7 @@
 #include "services/ProgramFolder.h"
 
+#include "store/ODBC.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -27,14 +29,14 @@ void setPathForTests(const QString& folder)
     overridePath() = folder;
 }
 
-QString sqliteExtensionPath()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pelirexsql.so"));
-}
-
 QString databasePath()
 {
     return QDir(path()).filePath(QStringLiteral("DIVX.mdb"));
+}
+
+QString catalogueConnectionText()
+{
+    return ODBC::connectionText(ODBC::dataSourceName(), databasePath());
 }
 
 } // namespace ProgramFolder

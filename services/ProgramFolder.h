@@ -9,8 +9,9 @@ namespace ProgramFolder
 QString path();
 // Tests give every case a folder of its own.
 void setPathForTests(const QString& folder);
-// The program's SQLite extension, always beside the executable itself.
-QString sqliteExtensionPath();
 QString databasePath();
+// The connection text of every connection of the program: the data source
+// "Pelirex", on the catalogue of this folder.
+QString catalogueConnectionText();
 
 } // namespace ProgramFolder

@@ -24,6 +24,7 @@ public:
     bool Refresh(QString* error = nullptr);
     RecordSet& Recordset() { return m_recordset; }
     const QString& connectionText() const { return m_connectionText; }
+    odbc::Connection& connection() { return m_connection; }
 
 private:
     QString m_connectionText;

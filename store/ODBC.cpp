@@ -1,5 +1,7 @@
 #include "store/ODBC.h"
 
+#include "store/OdbcApi.h"
+
 #include <odbcinst.h>
 
 #include <array>
@@ -45,8 +47,7 @@ void setDataSourceNameForTests(const QString& name)
     testName() = name;
 }
 
-bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                        QString* error)
+bool RegisterDataSource(const QString& databasePath, const QString& name, QString* error)
 {
     const QByteArray dsn = name.toLocal8Bit();
     // Busy timeout in milliseconds; FULL synchronisation so that a film reported
@@ -54,7 +55,7 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, const 
     const std::pair<const char*, QString> attributes[] = {
         {"Database", databasePath},          {"NoCreat", QStringLiteral("1")},
         {"Timeout", QStringLiteral("3000")}, {"SyncPragma", QStringLiteral("FULL")},
-        {"StepAPI", QStringLiteral("1")},    {"LoadExt", extensionPath},
+        {"StepAPI", QStringLiteral("1")},
     };
     SQLSetConfigMode(ODBC_USER_DSN);
     bool written = SQLWriteDSNToIni(dsn.constData(), driverName);
@@ -77,9 +78,19 @@ QString registrationFailureText()
            QStringLiteral("problème persiste, veuillez contacter votre administrateur");
 }
 
-QString connectionText(const QString& name)
+QString connectionText(const QString& name, const QString& databasePath)
 {
-    return QStringLiteral("DSN=") + name;
+    const QString text = QStringLiteral("DSN=") + name;
+    if (databasePath.isEmpty() || databasePath.contains(QLatin1Char(';')))
+        return text;
+    return text + QStringLiteral(";Database=") + databasePath;
+}
+
+bool hasProgramFunctions(odbc::Connection& connection)
+{
+    odbc::Statement statement(connection);
+    return statement.execute(QStringLiteral("SELECT upper('é') = 'É' AND 'é' < 'f' COLLATE FRENCH")) &&
+           statement.fetch() && statement.value(0).toString() == QLatin1String("1");
 }
 
 } // namespace ODBC

@@ -4,6 +4,11 @@
 
 // Registration of the user data source through which every connection of the
 // program reaches the catalogue file.
+namespace odbc
+{
+class Connection;
+}
+
 namespace ODBC
 {
 
@@ -15,15 +20,21 @@ QString dataSourceName();
 void setDataSourceNameForTests(const QString& name);
 
 // Writes (or silently replaces) the user data source dataSourceName pointing at
-// databasePath. extensionPath names the program's own SQLite extension that the
-// driver loads into every connection.
-bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                        QString* error = nullptr);
+// databasePath. The data source is an ordinary SQLite one: any ODBC program can
+// read the catalogue through it.
+bool RegisterDataSource(const QString& databasePath, const QString& name, QString* error = nullptr);
 
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 
-// "DSN=Pelirex" with the options every connection of the program adds.
-QString connectionText(const QString& name);
+// "DSN=Pelirex". With databasePath, the connection opens that file whatever
+// file the data source names at the moment (another copy of the program may
+// have registered its own folder since), unless the path holds a ";", which the
+// SQLite driver cannot take in a connection text.
+QString connectionText(const QString& name, const QString& databasePath = {});
+
+// Whether the connection has the functions that the program's queries name
+// (French title order, Unicode upper case): search and printing need them.
+bool hasProgramFunctions(odbc::Connection& connection);
 
 } // namespace ODBC

@@ -1,5 +1,7 @@
 #include "store/OdbcApi.h"
 
+#include "store/sqlite/SqlFunctions.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -85,6 +87,7 @@ Connection::~Connection()
 bool Connection::open(const QString& connectionText, QString* error)
 {
     close();
+    registerPelirexFunctionsForEveryConnection();
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, m_env->handle(), &dbc))) {
         if (error)

@@ -94,6 +94,20 @@ bool RecordSet::MoveLast()
     return setCurrentPosition(RecordCount() - 1);
 }
 
+qint64 RecordSet::currentKey() const
+{
+    return hasCurrentRow() ? m_keys[static_cast<size_t>(physicalRow(m_current))] : 0;
+}
+
+bool RecordSet::moveToKey(qint64 key)
+{
+    if (key == 0)
+        return false;
+    const auto row = std::find(m_keys.begin(), m_keys.end(), key);
+    const int position = row == m_keys.end() ? -1 : positionOf(static_cast<int>(row - m_keys.begin()));
+    return setCurrentPosition(position);
+}
+
 QString RecordSet::field(const QString& name, bool* ok) const
 {
     const int index = fieldIndex(name);
@@ -180,13 +194,19 @@ bool RecordSet::insertPending(QString* error)
                                                      marks.join(QLatin1Char(',')));
     if (m_connection->execute(sql, values, error) != 1)
         return false;
+    // The row is stored from here on, and reported so: a retry would store it
+    // twice. Should it not read back now (another program holding the file),
+    // the next refresh reads the whole table again and says so if it cannot.
     odbc::Statement lastKey(*m_connection);
-    if (!lastKey.execute(QStringLiteral("SELECT last_insert_rowid()"), {}, error) || !lastKey.fetch(error))
-        return false;
-    const qint64 key = lastKey.value(0).toLongLong();
-    lastKey.release();
-    m_keys[static_cast<size_t>(m_pendingRow)] = key;
-    return rereadRow(m_pendingRow, key, error);
+    if (lastKey.execute(QStringLiteral("SELECT last_insert_rowid()")) && lastKey.fetch()) {
+        const qint64 key = lastKey.value(0).toLongLong();
+        lastKey.release();
+        m_keys[static_cast<size_t>(m_pendingRow)] = key;
+        if (rereadRow(m_pendingRow, key))
+            return true;
+    }
+    m_dataVersion = -1;
+    return true;
 }
 
 bool RecordSet::updatePending(QString* error)
@@ -208,11 +228,11 @@ bool RecordSet::updatePending(QString* error)
     return false;
 }
 
-bool RecordSet::rereadRow(int row, qint64 key, QString* error)
+bool RecordSet::rereadRow(int row, qint64 key)
 {
     odbc::Statement statement(*m_connection);
     const QString sql = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedTable());
-    if (!statement.execute(sql, {key}, error) || !statement.fetch(error))
+    if (!statement.execute(sql, {key}) || !statement.fetch())
         return false;
     const int position = positionOf(row);
     for (int field = 0; field < fieldCount(); ++field) {

@@ -37,6 +37,10 @@ public:
     bool hasCurrentRow() const { return m_current >= 0 && m_current < RecordCount(); }
     bool setCurrentPosition(int position);
     bool MoveLast();
+    // The key of the current row as the table knows it (its rowid), 0 for none
+    // or for a row not stored yet; moveToKey makes the row with that key current.
+    qint64 currentKey() const;
+    bool moveToKey(qint64 key);
 
     // Value at a sorted position; a null QString stands for a missing value.
     const QString& valueAt(int position, int field) const;
@@ -78,7 +82,7 @@ private:
     int physicalRow(int position) const { return m_order[static_cast<size_t>(position)]; }
     int positionOf(int physicalRow) const;
     bool readRows(odbc::Statement& statement, QString* error);
-    bool rereadRow(int physicalRow, qint64 key, QString* error);
+    bool rereadRow(int physicalRow, qint64 key);
     bool insertPending(QString* error);
     bool updatePending(QString* error);
     void clearPending();

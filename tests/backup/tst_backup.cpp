@@ -1,5 +1,6 @@
 #include "app/Liste.h"
 #include "backup/CatalogueFile.h"
+#include "backup/CatalogueTransfer.h"
 #include "backup/FileDialog.h"
 #include "backup/SaveErrors.h"
 #include "backup/frmcopie.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -23,6 +25,10 @@ const QString fourFilms =
     TestCatalogue::settingsSql() +
     TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
                              QStringLiteral("Brazil|1H57|1"), QStringLiteral("Ran|2H40|2")});
+
+// A backup holding one film.
+const QString metropolisOnly =
+    TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")});
 
 QByteArray bytesOf(const QString& path)
 {
@@ -301,8 +307,7 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         const QString backup = elsewhere(QStringLiteral("sauvegarde.mdb"));
-        QVERIFY(createCatalogue(backup, TestCatalogue::settingsSql() +
-                                            TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")})));
+        QVERIFY(createCatalogue(backup, metropolisOnly));
         const QByteArray before = bytesOf(catalogue.databasePath());
         const QString lastPath = liste->Adodc2().Recordset().field(QStringLiteral("A"));
         frmcopie dialog(*liste);
@@ -420,6 +425,72 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT A FROM \"Données\"")).toString(), backup);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom3 FROM \"Données\"")).toString(),
                  QStringLiteral("Col3"));
+    }
+
+    // Record locks end with any descriptor of the file: another program trying
+    // to write in the moment before the replacement must still find it held.
+    void restoreHoldsTheCatalogueUntilItIsReplaced()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("copie.mdb"));
+        QVERIFY(createCatalogue(backup, metropolisOnly));
+        QString intruder;
+        CatalogueTransfer::setBeforeReplaceForTests([&catalogue, &intruder] {
+            QProcess sqlite;
+            sqlite.setProcessChannelMode(QProcess::MergedChannels);
+            sqlite.start(
+                QStringLiteral("sqlite3"),
+                {catalogue.databasePath(), QStringLiteral("INSERT INTO Films (Titre) VALUES ('intrus')")});
+            sqlite.waitForFinished(60000);
+            intruder = QString::number(sqlite.exitCode()) + QLatin1Char(' ') +
+                       QString::fromUtf8(sqlite.readAll()).trimmed();
+        });
+        const int error = CatalogueTransfer::restore(*liste, backup, catalogue.databasePath(), nullptr);
+        CatalogueTransfer::setBeforeReplaceForTests({});
+        MessageBox::takeShown();
+        QCOMPARE(error, 0);
+        QVERIFY2(intruder.contains(QStringLiteral("locked")), qPrintable(intruder));
+        QCOMPARE(titles(*liste), QStringList{QStringLiteral("Metropolis")});
+    }
+
+    // A catalogue of an earlier version comes back as an ordinary SQLite file;
+    // settings that cannot be stored neither stop a backup nor a restore.
+    void restoreConvertsAnEarlierCatalogueAndNeitherCopyWaitsForSettings()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QVERIFY(catalogue.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Données\" "
+                                              "BEGIN SELECT RAISE(ABORT, 'réglages refusés'); END")));
+        liste->Command7_Click();
+        const QString copy = elsewhere(QStringLiteral("copie.mdb"));
+        QCOMPARE(CatalogueTransfer::backUp(*liste, catalogue.databasePath(), copy, nullptr), 0);
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        verifyOutcome(shown.at(0), QStringLiteral("Fichier copié avec succès"));
+        QVERIFY2(shown.at(1).text.contains(QStringLiteral("ne figurent pas dans cette copie")),
+                 qPrintable(shown.at(1).text));
+        QCOMPARE(sqliteValue(copy, QStringLiteral("SELECT count(*) FROM Films")), QStringLiteral("4"));
+        QCOMPARE(sqliteValue(copy, QStringLiteral("SELECT C FROM \"Données\"")), QStringLiteral("T"));
+
+        const QString earlier = elsewhere(QStringLiteral("ancienne.mdb"));
+        QVERIFY(createCatalogue(earlier, metropolisOnly));
+        QVERIFY(
+            runSqlite(earlier, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                              "replace(sql, 'Titre TEXT', 'Titre TEXT COLLATE FRENCH') "
+                                              "WHERE name = 'Films'")));
+        QVERIFY(sqliteValue(earlier, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Films'"))
+                    .contains(QStringLiteral("COLLATE FRENCH")));
+        QCOMPARE(CatalogueTransfer::restore(*liste, earlier, catalogue.databasePath(), nullptr), 0);
+        MessageBox::takeShown();
+        QCOMPARE(titles(*liste), QStringList{QStringLiteral("Metropolis")});
+        QVERIFY(!sqliteValue(catalogue.databasePath(),
+                             QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Films'"))
+                     .contains(QStringLiteral("COLLATE")));
+        QCOMPARE(sqliteValue(catalogue.databasePath(), QStringLiteral("PRAGMA integrity_check")),
+                 QStringLiteral("ok"));
     }
 
     void restoredListThatCannotOpenIsTakenBack()

@@ -106,6 +106,39 @@ private Q_SLOTS:
         QCOMPARE(box(again.get(), QStringLiteral("Text1"))->text(), QStringLiteral(" "));
     }
 
+    // Numbers that say nothing of the row (another tool's table, with the
+    // number as a plain column) and a title far longer than a box takes by
+    // default: the film shown is the one written, and what was not edited
+    // stays exactly as it was.
+    void writesTheFilmItShowsAndOnlyWhatWasEdited()
+    {
+        const QString longTitle = QString(40000, QLatin1Char('x')) + QStringLiteral("fin");
+        TestCatalogue catalogue(
+            QStringLiteral(
+                "DROP TABLE Films;\n"
+                "CREATE TABLE Films (\"Numéro\" INTEGER, Titre TEXT, \"Durée\" TEXT, \"Nb CD\" TEXT, "
+                "col1 TEXT, col2 TEXT, col3 TEXT, col4 TEXT, col5 TEXT, col6 TEXT, col7 TEXT, col8 "
+                "TEXT, col9 TEXT);\n") +
+            catalogueSql() + QStringLiteral("UPDATE Films SET \"Numéro\" = 7;\n") +
+            QStringLiteral("UPDATE Films SET Titre = '%1' WHERE Titre = 'Zorro';\n").arg(longTitle));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto brazil = openOn(*liste, QStringLiteral("Brazil"));
+        box(brazil.get(), QStringLiteral("duree"))->setText(QStringLiteral("2H22"));
+        button(brazil.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        const QString films = QStringLiteral("SELECT Titre, \"Durée\" FROM Films ORDER BY rowid");
+        QCOMPARE(catalogue.rows(films).value(1), (QStringList{"Brazil", "2H22"}));
+        QCOMPARE(catalogue.rows(films).value(2), (QStringList{"Alien", "1H57"}));
+
+        const auto zorro = openOn(*liste, longTitle);
+        QCOMPARE(box(zorro.get(), QStringLiteral("titre"))->text(), longTitle);
+        box(zorro.get(), QStringLiteral("duree"))->setText(QStringLiteral("0H55"));
+        button(zorro.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(catalogue.rows(films).value(0), (QStringList{longTitle, "0H55"}));
+    }
+
     void refusedEntriesThenCorrectionWriteIntoTheOpenedFilm()
     {
         TestCatalogue catalogue(catalogueSql());

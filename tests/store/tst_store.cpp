@@ -22,8 +22,7 @@ private Q_SLOTS:
     void registrationWritesTheUserDataSource()
     {
         TestCatalogue catalogue;
-        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), ODBC::dataSourceName(),
-                                         ProgramFolder::sqliteExtensionPath()));
+        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), ODBC::dataSourceName()));
         QVERIFY(catalogue.registerDataSource());
         QSettings ini(catalogue.odbcIniPath(), QSettings::IniFormat);
         const QString group = ODBC::dataSourceName();

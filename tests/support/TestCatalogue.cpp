@@ -73,14 +73,12 @@ QString TestCatalogue::odbcIniPath() const
 
 bool TestCatalogue::registerDataSource() const
 {
-    return ODBC::RegisterDataSource(databasePath(), ODBC::dataSourceName(),
-                                    ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterDataSource(databasePath(), ODBC::dataSourceName());
 }
 
 bool TestCatalogue::registerHostDataSource() const
 {
-    return ODBC::RegisterDataSource(databasePath(), QStringLiteral("Pelirex"),
-                                    ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterDataSource(databasePath(), QStringLiteral("Pelirex"));
 }
 
 void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments) const
