@@ -59,7 +59,7 @@ case "${1:-run}" in
     exec build/bench "${@:2}"
     ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test [--crash-rounds N] [--fuzz-seconds S]|bench [options]" >&2
     exit 2
     ;;
 esac

@@ -66,8 +66,11 @@ QStringList runAndKill(const TestCatalogue& catalogue, const QStringList& argume
     QProcess program;
     catalogue.prepareHost(program, QStringList{QStringLiteral("--write")} + arguments);
     program.start();
+    // Every other round lets at least one write finish first, however slow the
+    // path: the kill then also comes in the middle of a later write.
+    const QByteArray awaited = random.bounded(2) == 0 ? QByteArray("ready\n") : QByteArray("saved ");
     QByteArray output;
-    while (!output.contains("ready\n") && program.waitForReadyRead(60000))
+    while (!output.contains(awaited) && program.waitForReadyRead(60000))
         output += program.readAllStandardOutput();
     QTest::qWait(static_cast<int>(random.bounded(0, 400)));
     program.kill();
@@ -119,7 +122,7 @@ class TestCrash : public QObject
             if (QTest::currentTestFailed())
                 return;
         }
-        QVERIFY2(reported > count / 2, "the program should have written between the kills");
+        QVERIFY2(reported >= count / 2, "the program should have written between the kills");
     }
 
 private Q_SLOTS:

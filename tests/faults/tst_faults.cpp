@@ -261,7 +261,10 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QVERIFY(!shown.isEmpty());
         if (error == 0) {
-            QCOMPARE(shown.last().text, QStringLiteral("Fichier copié avec succès"));
+            // Settings pending since start-up that the fault kept out are said to be missing.
+            QCOMPARE(shown.first().text, QStringLiteral("Fichier copié avec succès"));
+            QVERIFY(shown.size() == 1 ||
+                    shown.last().text.contains(QStringLiteral("ne figurent pas dans cette copie")));
             TestCatalogue copy(QStringLiteral("SELECT 1;"));
             QVERIFY(QFile::remove(copy.databasePath()));
             QVERIFY(QFile::copy(destination, copy.databasePath()));
