@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto shown = MessageBox::takeShown();
     const bool refused =
         shown.size() == 1 && (shown.first().title == QLatin1String("Premier lancement de Pelirex") ||
-                              shown.first().text.contains(QLatin1String("base de données Microsoft Access")));
+                              shown.first().text.contains(QStringLiteral("base de données Microsoft Access")));
     if (started == refused)
         std::abort();
     return 0;
