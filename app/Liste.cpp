@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLayout>
 #include <QLineEdit>
 
 namespace
@@ -42,13 +43,8 @@ Liste::Liste(QWidget* parent)
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
-    buildControls();
-    buildCommands();
-    buildMenus();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
-    // The record sets open with the window, before its load handler runs.
-    openCatalogue();
 }
 
 Liste::~Liste()
@@ -72,16 +68,18 @@ bool Liste::openCatalogue(QString* error)
 
 bool Liste::Form_Load()
 {
-    Intro::showModal(nullptr);
-    m_databasePath = ProgramFolder::databasePath();
-    if (CatalogueUpgrade::isAccessDatabase(m_databasePath)) {
+    bool registered = true;
+    bool started = false;
+    Intro::showModal(nullptr, [&] { started = startBehindSplash(registered); });
+    // What the user is shown, messages or the list, comes once the splash has closed.
+    if (!started && CatalogueUpgrade::isAccessDatabase(m_databasePath)) {
         MessageBox::show(this, accessDatabaseText(m_databasePath), MessageBox::programTitle(),
                          MessageBox::Icon::Critical);
         return false;
     }
-    if (!ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName()))
+    if (!registered)
         MessageBox::show(this, ODBC::registrationFailureText());
-    if (runStartupSteps()) {
+    if (started) {
         if (!ODBC::hasProgramFunctions(m_adodc1.connection()))
             MessageBox::show(
                 this,
@@ -97,6 +95,23 @@ bool Liste::Form_Load()
     return false;
 }
 
+// Everything up to the filled grid, ready to be drawn, while the splash is on
+// screen: the controls with their fonts and pictures, then the catalogue. The
+// record sets open through the data source as registered before this start.
+bool Liste::startBehindSplash(bool& registered)
+{
+    buildControls();
+    buildCommands();
+    buildMenus();
+    openCatalogue();
+    m_databasePath = ProgramFolder::databasePath();
+    registered = ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName());
+    if (!runStartupSteps())
+        return false;
+    prepareToShow();
+    return true;
+}
+
 bool Liste::runStartupSteps()
 {
     if (!m_adodc1.isOpen() || !m_adodc2.isOpen() || !m_adodc1.Recordset().MoveLast())
@@ -109,6 +124,15 @@ bool Liste::runStartupSteps()
         return false;
     return m_adodc1.Recordset().Update() && m_adodc1.Refresh() &&
            m_adodc1.Recordset().setSort(QStringLiteral("Titre, durée"));
+}
+
+void Liste::prepareToShow()
+{
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    if (layout())
+        layout()->activate();
 }
 
 bool Liste::appendExtraColumns()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 struct sqlite3;
 
 // Gives a connection what the program's queries need beyond SQLite's own
@@ -12,3 +15,6 @@ int registerPelirexFunctions(sqlite3* db);
 // driver's included, start with the functions above. The driver shares the
 // process's SQLite library, so nothing depends on a module path.
 void registerPelirexFunctionsForEveryConnection();
+
+// The upper() of those connections, on UTF-8 text.
+std::string upperText(std::string_view text);

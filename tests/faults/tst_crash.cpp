@@ -61,14 +61,15 @@ QString filmsOf(const QString& prefix, int count)
 }
 
 // What a round's program reported done, in order.
-QStringList runAndKill(const TestCatalogue& catalogue, const QStringList& arguments, QRandomGenerator& random)
+QStringList runAndKill(const TestCatalogue& catalogue, const QStringList& arguments, bool afterAWrite,
+                       QRandomGenerator& random)
 {
     QProcess program;
     catalogue.prepareHost(program, QStringList{QStringLiteral("--write")} + arguments);
     program.start();
     // Every other round lets at least one write finish first, however slow the
     // path: the kill then also comes in the middle of a later write.
-    const QByteArray awaited = random.bounded(2) == 0 ? QByteArray("ready\n") : QByteArray("saved ");
+    const QByteArray awaited = afterAWrite ? QByteArray("saved ") : QByteArray("ready\n");
     QByteArray output;
     while (!output.contains(awaited) && program.waitForReadyRead(60000))
         output += program.readAllStandardOutput();
@@ -114,7 +115,7 @@ class TestCrash : public QObject
         int reported = 0;
         for (int round = 0; round < count; ++round) {
             const QStringList saved =
-                runAndKill(*m_catalogue, QStringList{path} + arguments(round), m_random);
+                runAndKill(*m_catalogue, QStringList{path} + arguments(round), round % 2 == 1, m_random);
             reported += static_cast<int>(saved.size());
             QCOMPARE(m_catalogue->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                      QStringLiteral("ok"));

@@ -58,11 +58,15 @@ Write addFilm(Liste& liste, const QString& prefix)
     };
 }
 
+// The films in turn, by their rows: the film of one write is never the film of the next.
 Write modifyFilm(Liste& liste, const QString& prefix)
 {
-    return [&liste, prefix](int i) -> std::optional<QString> {
-        RecordSet& films = liste.Adodc1().Recordset();
-        films.setCurrentPosition(i % films.RecordCount());
+    RecordSet& films = liste.Adodc1().Recordset();
+    std::vector<qint64> keys;
+    for (int position = 0; films.setCurrentPosition(position); ++position)
+        keys.push_back(films.currentKey());
+    return [&liste, prefix, keys](int i) -> std::optional<QString> {
+        liste.Adodc1().Recordset().moveToKey(keys[static_cast<size_t>(i) % keys.size()]);
         Modif dialog(liste);
         dialog.PrepareExtraRows();
         dialog.fillFromCurrentFilm();
@@ -164,8 +168,9 @@ void searchAndReport(const QString& text, QTextStream& out)
     odbc::Connection connection;
     if (connection.open(ProgramFolder::catalogueConnectionText())) {
         SearchQuery query(connection);
-        for (const FoundFilm& film : query.run(SearchMode::ByTitle, SearchQuery::likePattern(text)))
-            out << "found " << film.title << '\n';
+        const FoundFilms films = query.run(SearchMode::ByTitle, SearchQuery::likePattern(text));
+        for (int i = 0; i < films.count(); ++i)
+            out << "found " << films.at(i).title << '\n';
     }
     DataE report;
     QString error;
