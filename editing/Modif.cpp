@@ -1,8 +1,9 @@
 #include "editing/Modif.h"
 
-#include "app/MainListAccess.h"
+#include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
+#include "store/Catalogue.h"
 #include "store/DataControl.h"
 
 #include <QComboBox>
@@ -16,7 +17,7 @@ const QString checkedFolder = QStringLiteral(":/editing/pictures/dossier_coche.s
 
 QString extraField(size_t index)
 {
-    return QStringLiteral("col%1").arg(index + 1);
+    return Catalogue::Film::extra(static_cast<int>(index) + 1);
 }
 
 } // namespace
@@ -77,9 +78,9 @@ void Modif::fillFromCurrentFilm()
     };
     m_filmKey = rows.currentKey();
     m_loaded.clear();
-    showValue(m_titre, QStringLiteral("Titre"), read(QStringLiteral("Titre")));
-    showValue(m_duree, QStringLiteral("Durée"), read(QStringLiteral("Durée")));
-    showValue(m_nombre->lineEdit(), QStringLiteral("Nb CD"), read(QStringLiteral("Nb CD")));
+    showValue(m_titre, Catalogue::Film::title(), read(Catalogue::Film::title()));
+    showValue(m_duree, Catalogue::Film::runningTime(), read(Catalogue::Film::runningTime()));
+    showValue(m_nombre->lineEdit(), Catalogue::Film::cdCount(), read(Catalogue::Film::cdCount()));
     // An extra box shows only a value that is not empty.
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const QString value = read(extraField(i));
@@ -123,11 +124,9 @@ void Modif::Command2_Click()
     }
     if (!selectEditedFilm())
         return;
-    FieldValues values;
-    for (const auto& [field, text] : {std::pair{QStringLiteral("Titre"), m_titre->text()},
-                                      std::pair{QStringLiteral("Durée"), m_duree->text()},
-                                      std::pair{QStringLiteral("Nb CD"), m_nombre->currentText()}})
-        values.append({field, valueToWrite(field, text)});
+    FieldValues values = enteredFilm();
+    for (auto& [field, text] : values)
+        text = valueToWrite(field, text);
     // An empty extra box is stored as one blank.
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = valueToWrite(extraField(i), m_texts[i]->text());

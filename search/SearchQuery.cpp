@@ -1,6 +1,7 @@
 #include "search/SearchQuery.h"
 
 #include "search/LikeMatch.h"
+#include "store/Catalogue.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <array>
@@ -13,13 +14,15 @@ namespace
 // only ever travels as the bound pattern. Titles are listed in French order.
 QString statementText(SearchMode mode)
 {
-    static const QString byTitle = QStringLiteral(
-        "SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre "
-        "COLLATE FRENCH, \"Durée\"");
-    static const QString byRunningTime =
-        QStringLiteral("SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(\"Durée\") LIKE ? ORDER "
-                       "BY \"Durée\", Titre COLLATE FRENCH");
-    return mode == SearchMode::ByTitle ? byTitle : byRunningTime;
+    using namespace Catalogue;
+    const QString title = quoted(Film::title());
+    const QString runningTime = quoted(Film::runningTime());
+    const QString titleOrder = title + QStringLiteral(" COLLATE FRENCH");
+    const bool byTitle = mode == SearchMode::ByTitle;
+    return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE upper(%5) LIKE ? ORDER BY %6, %7")
+        .arg(quoted(Film::number()), title, runningTime, quoted(Table::films()),
+             byTitle ? title : runningTime, byTitle ? titleOrder : runningTime,
+             byTitle ? runningTime : titleOrder);
 }
 
 // Beyond this many bytes SQLite refuses a LIKE pattern (SQLITE_MAX_LIKE_PATTERN_LENGTH).

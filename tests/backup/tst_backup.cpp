@@ -1,11 +1,11 @@
 #include "app/Liste.h"
 #include "backup/CatalogueFile.h"
 #include "backup/CatalogueTransfer.h"
-#include "backup/FileDialog.h"
-#include "backup/SaveErrors.h"
 #include "backup/frmcopie.h"
 #include "services/DataGrid.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
+#include "services/SaveErrors.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/TestCatalogue.h"
 
