@@ -3,6 +3,7 @@
 #include "about/frmAbout.h"
 #include "app/Intro.h"
 #include "backup/frmcopie.h"
+#include "columns/ColumnWidth.h"
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
@@ -12,6 +13,7 @@
 #include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 #include <QAction>
@@ -97,12 +99,11 @@ bool Liste::appendExtraColumns()
             entry.visible.isNull())
             return false;
         bool visibleIsNumber = false;
-        bool widthIsNumber = false;
         const float visible = entry.visible.trimmed().toFloat(&visibleIsNumber);
-        const float width = entry.taille.trimmed().toFloat(&widthIsNumber);
-        if (!visibleIsNumber || !widthIsNumber)
+        const std::optional<float> width = ColumnWidth::toTwips(entry.taille);
+        if (!visibleIsNumber || !width)
             return false;
-        if (!m_dataGrid1->appendColumn(entry.nom, films.fieldName(Design::numbered("col", i)), width,
+        if (!m_dataGrid1->appendColumn(entry.nom, films.fieldName(Design::numbered("col", i)), *width,
                                        visible != 0.0F))
             return false;
     }
@@ -190,12 +191,16 @@ void Liste::Command3_Click()
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     RecordSet& films = m_adodc1.Recordset();
-    if (!films.Delete()) {
-        MessageBox::show(this,
-                         QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
-                                        "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                        "ou que ce film n'est pas en double"),
-                         QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
+    QString error;
+    if (!films.Delete(&error)) {
+        QString text = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                      "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                      "ou que ce film n'est pas en double");
+        // A refusal of the database itself has a reason of its own, said after.
+        if (FailureReason::isDriverDiagnostic(error))
+            text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
+        MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"),
+                         MessageBox::Icon::Critical);
     }
     writeCount(films.RecordCount());
 }
@@ -251,9 +256,10 @@ void Liste::closeEvent(QCloseEvent* event)
 {
     QString error;
     if (!storePendingSettings(&error)) {
-        MessageBox::show(
-            this, QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
-            MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(this,
+                         QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") +
+                             FailureReason::explain(error),
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     event->accept();
 }

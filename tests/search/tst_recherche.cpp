@@ -1,10 +1,11 @@
+#include "app/Liste.h"
 #include "search/FoundFilmsModel.h"
 #include "search/Recherche.h"
 #include "services/MessageBox.h"
-#include "services/ProgramSettings.h"
 #include "services/Twips.h"
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestKeyring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -127,6 +131,37 @@ QStringList shownTexts(const Recherche& dialog)
         texts << action->text() << action->toolTip() << action->statusTip();
     texts << headers(dialog) << column(dialog, 0) << column(dialog, 1);
     return texts;
+}
+
+int searchWindows()
+{
+    int count = 0;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        count += qobject_cast<const Recherche*>(window) && window->isVisible() ? 1 : 0;
+    return count;
+}
+
+// Presses the main window's search button; check runs once on the open search
+// window, which is then closed (at the latest after a minute, so that a failing
+// check never leaves the test waiting).
+void whileSearchIsOpen(Liste& liste, const std::function<void(Recherche&)>& check)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* search = qobject_cast<Recherche*>(QApplication::activeModalWidget());
+        if (!search) {
+            if (clock.elapsed() > 60000 && QApplication::activeModalWidget())
+                QApplication::activeModalWidget()->close();
+            return;
+        }
+        poll.stop();
+        const auto closeAtEnd = qScopeGuard([search] { search->close(); });
+        check(*search);
+    });
+    poll.start(10);
+    liste.button(QStringLiteral("Command6"))->click();
 }
 
 } // namespace
@@ -395,9 +430,11 @@ private Q_SLOTS:
     void passwordIsBracedAndNeverShown()
     {
         const QString password = QStringLiteral("s3cr}et=Pw{d");
-        ProgramSettings::setSearchPasswordSourceForTests([&] { return password; });
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, password);
         const auto dialog = openWindow();
-        QVERIFY(dialog->isConnected());
+        QTRY_VERIFY(dialog->isConnected());
+        QCOMPARE(keyring.reads(), 1);
         type(*dialog, QStringLiteral("a"));
         QCOMPARE(dialog->statusText(), QStringLiteral("2 Films"));
         clickRow(*dialog, 0);
@@ -409,6 +446,88 @@ private Q_SLOTS:
                  QStringLiteral("DSN=X;UID=sa;PWD={}"));
     }
 
+    // The catalogue's engine checks no password: whatever the settings say, the
+    // keyring is never asked and the search opens at once.
+    void keyringIsLeftAloneWhenTheEngineChecksNoPassword()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"))
+            .setValue(QStringLiteral("SearchPasswordStored"), true);
+        TestKeyring keyring(TestKeyring::Behaviour::AsksTheUser, QStringLiteral("secret"));
+        const auto dialog = openWindow();
+        QVERIFY(dialog->isConnected());
+        QCoreApplication::processEvents();
+        QCOMPARE(keyring.reads(), 0);
+        QCOMPARE(dialog->statusText(), QStringLiteral("Recherche par Titre"));
+        QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"))
+            .remove(QStringLiteral("SearchPasswordStored"));
+
+        // Nor when the engine checks passwords but none was ever stored.
+        const CheckedPassword checked(false);
+        const auto another = openWindow();
+        QVERIFY(another->isConnected());
+        QCoreApplication::processEvents();
+        QCOMPARE(keyring.reads(), 0);
+    }
+
+    // A keyring that answers late: the search window is already the modal one,
+    // says what it waits for, keeps the main window off, and searches once answered.
+    void lateKeyringWaitsInsideTheModalSearchWindow()
+    {
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::Late, QStringLiteral("secret"));
+        const auto liste = m_catalogue->start();
+        QVERIFY(liste);
+        liste->show();
+        QString waitingStatus;
+        bool wasConnected = true;
+        QString typedWhileWaiting;
+        whileSearchIsOpen(*liste, [&](Recherche& search) {
+            waitingStatus = search.statusText();
+            wasConnected = search.isConnected();
+            QTest::mouseClick(liste->button(QStringLiteral("Command6")), Qt::LeftButton);
+            QTest::mouseClick(liste->button(QStringLiteral("Command2")), Qt::LeftButton);
+            typeMore(child<QLineEdit>(search, "txtSearch"), QStringLiteral("a"));
+            QTRY_VERIFY(search.isConnected());
+            typedWhileWaiting = search.statusText();
+        });
+        QCOMPARE(waitingStatus, QStringLiteral("Lecture du mot de passe de recherche dans le trousseau..."));
+        QVERIFY(!wasConnected);
+        QCOMPARE(typedWhileWaiting, QStringLiteral("2 Films"));
+        QCOMPARE(searchWindows(), 0);
+        QVERIFY(liste->isVisible());
+        QCOMPARE(keyring.reads(), 1);
+    }
+
+    // A keyring that first asks the user in a window of its own: that window
+    // comes over the search window, never under or beside a usable main window.
+    void keyringThatAsksTheUserComesOverTheSearchWindow()
+    {
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AsksTheUser, QStringLiteral("secret"));
+        const auto liste = m_catalogue->start();
+        QVERIFY(liste);
+        liste->show();
+        bool searchUnder = false;
+        int windowsWhileAsking = -1;
+        keyring.whileAsking = [&](QDialog& question) {
+            searchUnder = QApplication::activeModalWidget() == &question && searchWindows() == 1;
+            QTest::mouseClick(liste->button(QStringLiteral("Command6")), Qt::LeftButton);
+            windowsWhileAsking = searchWindows();
+            question.accept();
+        };
+        bool connected = false;
+        whileSearchIsOpen(*liste, [&](Recherche& search) {
+            QTRY_VERIFY(!search.isWaitingForPassword());
+            connected = search.isConnected();
+        });
+        QVERIFY(searchUnder);
+        QCOMPARE(windowsWhileAsking, 1);
+        QVERIFY(connected);
+        QCOMPARE(keyring.reads(), 1);
+        QCOMPARE(searchWindows(), 0);
+    }
+
     void passwordCannotAddConnectionOptions_data()
     {
         QTest::addColumn<QString>("prefix");
@@ -416,6 +535,7 @@ private Q_SLOTS:
         QTest::newRow("brace then semicolon") << "pw};Database=";
     }
 
+    // Such a password is the setting's fault, and the status says so.
     void passwordCannotAddConnectionOptions()
     {
         // A catalogue that the driver would open if the password could name it.
@@ -424,14 +544,29 @@ private Q_SLOTS:
         const QString otherPath = other.filePath(QStringLiteral("autre.mdb"));
         QVERIFY(QFile::copy(m_catalogue->databasePath(), otherPath));
         const QString password = prefix + otherPath + QStringLiteral(";");
-        ProgramSettings::setSearchPasswordSourceForTests([&] { return password; });
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, password);
         const auto dialog = openWindow();
+        QTRY_VERIFY(!dialog->isWaitingForPassword());
         QVERIFY(!dialog->isConnected());
         type(*dialog, QStringLiteral(" "));
         QCOMPARE(list(*dialog)->model()->rowCount(), 0);
-        QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));
+        QCOMPARE(dialog->statusText(),
+                 QStringLiteral("Mot de passe de recherche refusé : vérifiez le mot de passe enregistré"));
         for (const QString& shown : shownTexts(*dialog))
             QVERIFY2(!shown.contains(QStringLiteral("pw")), qPrintable(shown));
+    }
+
+    void passwordMissingFromTheKeyringIsSaid()
+    {
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, std::nullopt);
+        const auto dialog = openWindow();
+        QTRY_VERIFY(!dialog->isWaitingForPassword());
+        QVERIFY(!dialog->isConnected());
+        QCOMPARE(
+            dialog->statusText(),
+            QStringLiteral("Mot de passe de recherche introuvable dans le trousseau : recherche impossible"));
     }
 
     void unreachableCatalogueSaysSoWithoutAMessage()
