@@ -37,6 +37,7 @@ Liste::Liste(QWidget* parent)
     buildControls();
     buildCommands();
     buildMenus();
+    setDesignSize();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
     // The record sets open with the window, before its load handler runs.

@@ -26,11 +26,12 @@ QString shortened(const QString& text)
 
 std::optional<float> toTwips(QStringView text)
 {
+    // Compared before the rounding to single precision, which would bring 2^24 + 1 down to 2^24.
     bool isNumber = false;
-    const float width = text.trimmed().toFloat(&isNumber);
-    if (!isNumber || !std::isfinite(width) || width < 0 || width > static_cast<float>(maximumTwips))
+    const double width = text.trimmed().toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(width) || width < 0 || width > maximumTwips)
         return std::nullopt;
-    return width;
+    return static_cast<float>(width);
 }
 
 bool keepsTypedCharacter(char32_t typed)

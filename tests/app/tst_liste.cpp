@@ -296,9 +296,12 @@ private Q_SLOTS:
         QVERIFY(newFilmOpened);
 
         bool modifyOpened = false;
+        liste->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(liste.get()));
         liste->button(QStringLiteral("Command4"))->setFocus();
+        QCOMPARE(QApplication::focusWidget(), liste->button(QStringLiteral("Command4")));
         filmtest::whenModal<Modif>([](Modif&) {}, &modifyOpened);
-        QTest::keyClick(liste->button(QStringLiteral("Command4")), Qt::Key_Enter);
+        QTest::keyClick(liste->button(QStringLiteral("Command4")), Qt::Key_Return);
         QVERIFY(modifyOpened);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 4);
     }

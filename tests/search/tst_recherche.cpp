@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -141,27 +142,42 @@ int searchWindows()
     return count;
 }
 
+// A click as the user makes it, through the window system, so that a window
+// blocked by a modal one never sees it.
+void userClick(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
 // Presses the main window's search button; check runs once on the open search
-// window, which is then closed (at the latest after a minute, so that a failing
-// check never leaves the test waiting).
-void whileSearchIsOpen(Liste& liste, const std::function<void(Recherche&)>& check)
+// window, which is then closed. Any further search window is closed at once and
+// counted, and a minute at most is waited, so that a fault never hangs the test.
+int whileSearchIsOpen(Liste& liste, const std::function<void(Recherche&)>& check)
 {
     QElapsedTimer clock;
     clock.start();
+    Recherche* first = nullptr;
+    int others = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* search = qobject_cast<Recherche*>(QApplication::activeModalWidget());
-        if (!search) {
-            if (clock.elapsed() > 60000 && QApplication::activeModalWidget())
-                QApplication::activeModalWidget()->close();
-            return;
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* search = qobject_cast<Recherche*>(modal);
+        if (search && first && search != first) {
+            ++others;
+            search->close();
+        } else if (search && !first) {
+            first = search;
+            const auto closeAtEnd = qScopeGuard([search] { search->close(); });
+            check(*search);
+        } else if (modal && clock.elapsed() > 60000) {
+            modal->close();
         }
-        poll.stop();
-        const auto closeAtEnd = qScopeGuard([search] { search->close(); });
-        check(*search);
     });
     poll.start(10);
     liste.button(QStringLiteral("Command6"))->click();
+    return others;
 }
 
 } // namespace
@@ -482,15 +498,16 @@ private Q_SLOTS:
         QString waitingStatus;
         bool wasConnected = true;
         QString typedWhileWaiting;
-        whileSearchIsOpen(*liste, [&](Recherche& search) {
+        const int others = whileSearchIsOpen(*liste, [&](Recherche& search) {
             waitingStatus = search.statusText();
             wasConnected = search.isConnected();
-            QTest::mouseClick(liste->button(QStringLiteral("Command6")), Qt::LeftButton);
-            QTest::mouseClick(liste->button(QStringLiteral("Command2")), Qt::LeftButton);
+            userClick(liste->button(QStringLiteral("Command6")));
+            userClick(liste->button(QStringLiteral("Command2")));
             typeMore(child<QLineEdit>(search, "txtSearch"), QStringLiteral("a"));
             QTRY_VERIFY(search.isConnected());
             typedWhileWaiting = search.statusText();
         });
+        QCOMPARE(others, 0);
         QCOMPARE(waitingStatus, QStringLiteral("Lecture du mot de passe de recherche dans le trousseau..."));
         QVERIFY(!wasConnected);
         QCOMPARE(typedWhileWaiting, QStringLiteral("2 Films"));
@@ -512,15 +529,16 @@ private Q_SLOTS:
         int windowsWhileAsking = -1;
         keyring.whileAsking = [&](QDialog& question) {
             searchUnder = QApplication::activeModalWidget() == &question && searchWindows() == 1;
-            QTest::mouseClick(liste->button(QStringLiteral("Command6")), Qt::LeftButton);
+            userClick(liste->button(QStringLiteral("Command6")));
             windowsWhileAsking = searchWindows();
             question.accept();
         };
         bool connected = false;
-        whileSearchIsOpen(*liste, [&](Recherche& search) {
+        const int others = whileSearchIsOpen(*liste, [&](Recherche& search) {
             QTRY_VERIFY(!search.isWaitingForPassword());
             connected = search.isConnected();
         });
+        QCOMPARE(others, 0);
         QVERIFY(searchUnder);
         QCOMPARE(windowsWhileAsking, 1);
         QVERIFY(connected);
