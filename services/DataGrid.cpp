@@ -298,7 +298,8 @@ void DataGrid::restoreColumnState()
 }
 
 // The view moves its cursor from the current cell: on a hidden column, Up and
-// Down would find no cell to go to. The current column stays where the user put
+// Down would find no cell to go to, and removing a row would walk every row of
+// the list looking for a shown one. The current column stays where the user put
 // it while it is shown, else the first shown column takes it.
 int DataGrid::cursorColumn() const
 {
