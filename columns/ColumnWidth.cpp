@@ -2,8 +2,6 @@
 
 #include <QChar>
 
-#include <cmath>
-
 namespace ColumnWidth
 {
 
@@ -26,12 +24,7 @@ QString shortened(const QString& text)
 
 std::optional<float> toTwips(QStringView text)
 {
-    // Compared before the rounding to single precision, which would bring 2^24 + 1 down to 2^24.
-    bool isNumber = false;
-    const double width = text.trimmed().toDouble(&isNumber);
-    if (!isNumber || !std::isfinite(width) || width < 0 || width > maximumTwips)
-        return std::nullopt;
-    return static_cast<float>(width);
+    return SettingsRow::gridWidth(text);
 }
 
 bool keepsTypedCharacter(char32_t typed)

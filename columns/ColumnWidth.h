@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SettingsRow.h"
+
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -10,11 +12,9 @@
 namespace ColumnWidth
 {
 
-inline constexpr int maximumTwips = 16777216; // 2^24, the last whole number a float holds exactly
+inline constexpr int maximumTwips = SettingsRow::maximumWidthTwips;
 
-// The width: a decimal number (point as separator, exponent allowed, no digit
-// grouping) with blanks around it ignored, from 0 to maximumTwips. Nothing for
-// any other text, infinities and NaN included.
+// The width as start-up reads it (SettingsRow::gridWidth), or nothing.
 std::optional<float> toTwips(QStringView text);
 
 // Whether a character typed into a width box is kept: the digits, and the
