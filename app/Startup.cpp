@@ -1,0 +1,48 @@
+#include "app/Startup.h"
+
+#include "app/Liste.h"
+#include "services/CatalogueLock.h"
+#include "services/MessageBox.h"
+#include "services/ProgramFolder.h"
+#include "services/QuitOnSignal.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+int runPelirex(const std::function<void(Liste&)>& listShown)
+{
+    QApplication::setOrganizationName(QStringLiteral("Pelirex"));
+    QApplication::setApplicationName(QStringLiteral("Pelirex"));
+    // Lets the desktop match the window with the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelirex.Pelirex"));
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    QString problem;
+    if (!ProgramFolder::provideCatalogue(&problem)) {
+        MessageBox::show(nullptr, problem, MessageBox::programTitle(), MessageBox::Icon::Critical);
+        return 1;
+    }
+    CatalogueLock lock(ProgramFolder::databasePath());
+    if (!lock.tryLock()) {
+        MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
+                         MessageBox::Icon::Information);
+        return 0;
+    }
+    quitOnTerminationSignals();
+    Liste liste;
+    if (!liste.Form_Load())
+        return 0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        liste.move(screen->availableGeometry().center() - liste.rect().center());
+    liste.show();
+    if (listShown)
+        listShown(liste);
+    return QApplication::exec();
+}
