@@ -103,6 +103,7 @@ void Liste::prepareToShow()
         child->ensurePolished();
     if (layout())
         layout()->activate();
+    grab(); // draws every control once, so that fonts and pictures are ready for the first paint
 }
 
 bool Liste::appendExtraColumns()
