@@ -1,7 +1,7 @@
 #include "backup/Save.h"
 
-#include "backup/StagedCopy.h"
 #include "services/MessageBox.h"
+#include "services/StagedCopy.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>

@@ -1,10 +1,10 @@
 #include "app/Liste.h"
 #include "backup/CatalogueFile.h"
-#include "backup/FileDialog.h"
-#include "backup/SaveErrors.h"
 #include "backup/frmcopie.h"
 #include "services/DataGrid.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
+#include "services/SaveErrors.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/TestCatalogue.h"
 

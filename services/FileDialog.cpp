@@ -1,4 +1,4 @@
-#include "backup/FileDialog.h"
+#include "services/FileDialog.h"
 
 #include <QFileDialog>
 #include <utility>
