@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstdio>
-
 namespace
 {
 
@@ -58,12 +56,6 @@ MessageBox::Answer MessageBox::show(QWidget* parent, const QString& text, const 
     }
     QString shownText = text;
     shownText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    // Without a screen nobody could answer a box: the message goes to the
-    // standard error instead, and the answer is the one that changes nothing.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        std::fputs(qUtf8Printable(title + QStringLiteral(" : ") + shownText + QLatin1Char('\n')), stderr);
-        return defaultAnswer(buttons);
-    }
     const auto qtButtons = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(toQt(icon), title, shownText, qtButtons, parent);
     box.setTextFormat(Qt::PlainText);
