@@ -26,18 +26,6 @@ bool sameFile(const QString& first, const QString& second)
            a.st_ino == b.st_ino;
 }
 
-bool replaceAccepted(const QString& destination, QWidget* parent)
-{
-    if (!QFileInfo(destination).isFile())
-        return true;
-    return MessageBox::show(parent,
-                            QStringLiteral("Le fichier « %1 » existe déjà.\r\nVoulez-vous le remplacer ?")
-                                .arg(destination),
-                            QStringLiteral("Confirmer le remplacement du fichier"),
-                            MessageBox::Icon::Question,
-                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
-}
-
 Error copy(const QString& source, const QString& destination, QWidget* parent)
 {
     if (sameFile(source, destination))
@@ -50,6 +38,18 @@ Error copy(const QString& source, const QString& destination, QWidget* parent)
 }
 
 } // namespace
+
+bool replaceAccepted(const QString& destination, QWidget* parent)
+{
+    if (!QFileInfo(destination).isFile())
+        return true;
+    return MessageBox::show(parent,
+                            QStringLiteral("Le fichier « %1 » existe déjà.\r\nVoulez-vous le remplacer ?")
+                                .arg(destination),
+                            QStringLiteral("Confirmer le remplacement du fichier"),
+                            MessageBox::Icon::Question,
+                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
+}
 
 int ShellCopy(const QString& source, const QString& destination, QWidget* parent)
 {
