@@ -97,6 +97,37 @@ long peakMemoryKilobytes()
     return -1;
 }
 
+// A CSV file of as many films as the catalogue holds, imported through the menu
+// entry; each run's films are taken out again before the next run.
+void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bare, const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("import.csv"));
+    const QString imported = QStringLiteral("Importé %");
+    int run = 0;
+    QByteArray csv;
+    const auto prepare = [&] {
+        bare.deleteFilmsTitledLike(imported);
+        csv = "Titre,Durée\n";
+        ++run;
+        for (int i = 0; i < size; ++i)
+            csv += QStringLiteral("Importé %1 film %2,%3\n").arg(run).arg(i).arg(i % 600).toUtf8();
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(csv);
+    };
+    const double importProgram = median(repetitions, prepare, [&] {
+        importFileAsMenuEntry(liste, path);
+        settle();
+    });
+    const double importBare = median(repetitions, prepare, [&] {
+        bare.importCsv(csv);
+        bare.load();
+    });
+    bare.deleteFilmsTitledLike(imported);
+    printRow(size, QStringLiteral("importation d'un fichier CSV de %1 lignes").arg(size), importProgram,
+             importBare);
+}
+
 void benchmarkSize(int size, int repetitions, const QString& executable)
 {
     QTemporaryDir folder;
@@ -223,6 +254,8 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     printRow(size, QStringLiteral("mise en page de la liste imprimée (%1 pages)").arg(pageCount),
              layoutProgram, layoutBare);
 
+    benchmarkImport(size, repetitions, *liste, bare, folder.path());
+
     if (size == 100000 || qEnvironmentVariableIsSet("PELIREX_BENCH_MEMORY")) {
         liste.reset();
         QProcess probe;
@@ -256,7 +289,8 @@ int main(int argc, char** argv)
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory"))
         return memoryProbe(arguments.at(2), arguments.at(3));
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
-        benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(), QCoreApplication::applicationFilePath());
+        benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(),
+                      QCoreApplication::applicationFilePath());
         return 0;
     }
 

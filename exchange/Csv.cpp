@@ -16,10 +16,14 @@ constexpr QChar comma = QLatin1Char(',');
 constexpr QChar carriageReturn = QLatin1Char('\r');
 constexpr QChar lineFeed = QLatin1Char('\n');
 
+// Semicolons and tabs are quoted too: a reader that guesses the separator
+// from the first line must find only commas there.
 QString field(const QString& value)
 {
-    const bool needsQuotes = std::ranges::any_of(
-        value, [](QChar c) { return c == comma || c == quote || c == carriageReturn || c == lineFeed; });
+    const bool needsQuotes = std::ranges::any_of(value, [](QChar c) {
+        return c == comma || c == quote || c == carriageReturn || c == lineFeed || c == QLatin1Char(';') ||
+               c == QLatin1Char('\t');
+    });
     if (!needsQuotes)
         return value;
     QString quoted = value;

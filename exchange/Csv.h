@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // Comma-separated values as spreadsheets write and read them (RFC 4180):
-// a field holding the separator, a quote or a line break is put between
-// quotes, and its quotes are doubled.
+// a field holding a separator (comma, semicolon, tab), a quote or a line
+// break is put between quotes, and its quotes are doubled.
 namespace Csv
 {
 

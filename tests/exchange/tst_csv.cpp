@@ -33,7 +33,8 @@ private Q_SLOTS:
         QTest::newRow("quotes") << QStringList{"Le \"grand\" bleu", "x"} << "\"Le \"\"grand\"\" bleu\",x\r\n";
         QTest::newRow("line feed") << QStringList{"Ligne 1\nLigne 2"} << "\"Ligne 1\nLigne 2\"\r\n";
         QTest::newRow("carriage return") << QStringList{"a\r\nb"} << "\"a\r\nb\"\r\n";
-        QTest::newRow("semicolon and blanks stay bare") << QStringList{" a; b ", "c"} << " a; b ,c\r\n";
+        QTest::newRow("semicolon and tab") << QStringList{" a; b ", "c\td"} << "\" a; b \",\"c\td\"\r\n";
+        QTest::newRow("blanks stay bare") << QStringList{" a b ", "c"} << " a b ,c\r\n";
     }
 
     void recordsQuoteWhatSpreadsheetsWouldSplit()

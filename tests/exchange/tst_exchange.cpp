@@ -4,6 +4,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QMenu>
@@ -50,18 +51,6 @@ QString catalogueSql(const QList<QStringList>& films)
     for (const QStringList& film : films)
         sql += filmSql(film);
     return sql;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QList<MessageBox::Shown> run(Liste& liste, const char* entry, const QString& fileName,
@@ -266,7 +255,10 @@ private Q_SLOTS:
         QVERIFY(liste);
         const QString path = fixtureCopy(m_files->path());
         QVERIFY(!path.isEmpty());
-        const QString ignored = QStringLiteral(
+        // The lines of the summary after the counts of films.
+        const QString refusedAndIgnored = QStringLiteral(
+            "1 ligne refusée :\r\n"
+            "    ligne 9 : durée manquante\r\n"
             "Colonnes ignorées : Medium, Production Year, Certification, Region, Nationality, Format, Cast, "
             "Producer, Writer, Composer, Studio, Language Tracks, Subtitle Languages, Audio Tracks, Aspect "
             "Ratio, "
@@ -281,10 +273,9 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 2);
         // Four films of the file are already in the starter list.
         QCOMPARE(shown.at(0).text, QStringLiteral("5 films prêts à être ajoutés.\r\n"
-                                                  "4 films déjà dans la liste, ignorés.\r\n"
-                                                  "1 ligne refusée :\r\n"
-                                                  "    ligne 9 : durée manquante\r\n") +
-                                       ignored + QStringLiteral("\r\n\r\nAjouter ces 5 films à la liste ?"));
+                                                  "4 films déjà dans la liste, ignorés.\r\n") +
+                                       refusedAndIgnored +
+                                       QStringLiteral("\r\n\r\nAjouter ces 5 films à la liste ?"));
         QCOMPARE(shown.at(0).title, importTitle);
         QCOMPARE(shown.at(0).icon, MessageBox::Icon::Question);
         QCOMPARE(shown.at(0).buttons, MessageBox::Buttons::YesNo);
@@ -303,10 +294,9 @@ private Q_SLOTS:
         shown = run(*liste, "mnuimport", path);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).text, QStringLiteral("0 film prêt à être ajouté.\r\n"
-                                                  "9 films déjà dans la liste, ignorés.\r\n"
-                                                  "1 ligne refusée :\r\n"
-                                                  "    ligne 9 : durée manquante\r\n") +
-                                       ignored + QStringLiteral("\r\n\r\nAucun film n'a été ajouté."));
+                                                  "9 films déjà dans la liste, ignorés.\r\n") +
+                                       refusedAndIgnored +
+                                       QStringLiteral("\r\n\r\nAucun film n'a été ajouté."));
         QCOMPARE(shown.at(0).icon, MessageBox::Icon::Information);
         QCOMPARE(filmCount(catalogue), 10);
     }
