@@ -7,9 +7,20 @@ namespace
 {
 
 struct Names {
-    const char* caption; // folded
-    std::initializer_list<const char*> others;
+    const char* caption;               // folded
+    std::array<const char*, 3> others; // unused places are null
 };
+
+// The other names under which a caption is known.
+QStringList othersOf(const Names& names)
+{
+    QStringList others;
+    for (const char* other : names.others) {
+        if (other)
+            others << QLatin1String(other);
+    }
+    return others;
+}
 
 const std::array fixedNames{
     Names{"titre", {"title"}},
@@ -53,9 +64,7 @@ const std::array englishNames{
 
 bool namedBy(const Names& names, const QString& folded)
 {
-    return folded == QLatin1String(names.caption) ||
-           std::ranges::any_of(names.others,
-                               [&](const char* other) { return folded == QLatin1String(other); });
+    return folded == QLatin1String(names.caption) || othersOf(names).contains(folded);
 }
 
 // Every folded name under which a caption is recognised.
@@ -65,8 +74,7 @@ QStringList namesOf(const QString& caption)
     QStringList names{folded};
     for (const Names& known : englishNames) {
         if (folded == QLatin1String(known.caption))
-            for (const char* other : known.others)
-                names << QLatin1String(other);
+            names << othersOf(known);
     }
     return names;
 }
