@@ -1,38 +1,9 @@
-#include "app/Liste.h"
-#include "services/CatalogueLock.h"
-#include "services/MessageBox.h"
-#include "services/ProgramFolder.h"
-#include "services/QuitOnSignal.h"
+#include "app/Startup.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QScreen>
-#include <QTranslator>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Pelirex"));
-    QApplication::setApplicationName(QStringLiteral("Pelirex"));
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrench);
-
-    CatalogueLock lock(ProgramFolder::databasePath());
-    if (!lock.tryLock()) {
-        MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
-                         MessageBox::Icon::Information);
-        return 0;
-    }
-    quitOnTerminationSignals();
-    Liste liste;
-    if (!liste.Form_Load())
-        return 0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        liste.move(screen->availableGeometry().center() - liste.rect().center());
-    liste.show();
-    return QApplication::exec();
+    return runPelirex();
 }

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <utility>
+
 namespace
 {
 
@@ -28,6 +30,7 @@ Intro::Intro(QWidget* parent)
     picture->setGeometry(rect());
     picture->setPixmap(svgPixmap(QStringLiteral(":/icons/intro.svg"), size()));
     m_timer1->setSingleShot(true);
+    m_timer1->setTimerType(Qt::PreciseTimer);
     connect(m_timer1, &QTimer::timeout, this, &Intro::Timer1_Timer);
 }
 
@@ -37,6 +40,20 @@ void Intro::showEvent(QShowEvent* event)
     // Loaded when shown: the timer then always ticks inside the modal loop.
     if (!m_timer1->isActive())
         Form_Load();
+}
+
+void Intro::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // Queued, so that the drawn splash reaches the screen before the work starts.
+    if (m_work)
+        QMetaObject::invokeMethod(this, &Intro::runWork, Qt::QueuedConnection);
+}
+
+void Intro::runWork()
+{
+    if (const auto work = std::exchange(m_work, {}))
+        work();
 }
 
 void Intro::Form_Load()
@@ -50,17 +67,19 @@ void Intro::Timer1_Timer()
     accept();
 }
 
-void Intro::showModal(QWidget* parent)
+void Intro::showModal(QWidget* parent, const std::function<void()>& work)
 {
     // A loop of our own rather than exec(): the tick may come while the window
     // is still being shown, and must then not leave a loop waiting forever.
     Intro intro(parent);
+    intro.m_work = work;
     intro.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(&intro, &QDialog::finished, &loop, &QEventLoop::quit);
     intro.show();
     if (intro.isVisible())
         loop.exec();
+    intro.runWork(); // when the tick came before the splash was ever drawn
 }
 
 void Intro::setIntervalForTests(int milliseconds)

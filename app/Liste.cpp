@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QLineEdit>
 
 namespace
@@ -33,13 +34,8 @@ Liste::Liste(QWidget* parent)
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
-    buildControls();
-    buildCommands();
-    buildMenus();
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
-    // The record sets open with the window, before its load handler runs.
-    openCatalogue();
 }
 
 Liste::~Liste()
@@ -55,17 +51,36 @@ void Liste::openCatalogue()
 
 bool Liste::Form_Load()
 {
-    Intro::showModal(nullptr);
-    m_databasePath = ProgramFolder::databasePath();
-    if (!ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
-                                  ProgramFolder::sqliteExtensionPath()))
+    bool registered = true;
+    bool started = false;
+    Intro::showModal(nullptr, [&] { started = startBehindSplash(registered); });
+    // What the user is shown, messages or the list, comes once the splash has closed.
+    if (!registered)
         MessageBox::show(this, ODBC::registrationFailureText());
-    if (runStartupSteps())
+    if (started)
         return true;
     MessageBox::show(this,
                      QStringLiteral("La configuration est établie,\r\nvous pouvez relancer le programme"),
                      QStringLiteral("Premier lancement de Pelirex"), MessageBox::Icon::Question);
     return false;
+}
+
+// Everything up to the filled grid, ready to be drawn, while the splash is on
+// screen: the controls with their fonts and pictures, then the catalogue. The
+// record sets open through the data source as registered before this start.
+bool Liste::startBehindSplash(bool& registered)
+{
+    buildControls();
+    buildCommands();
+    buildMenus();
+    openCatalogue();
+    m_databasePath = ProgramFolder::databasePath();
+    registered = ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
+                                          ProgramFolder::sqliteExtensionPath());
+    if (!runStartupSteps())
+        return false;
+    prepareToShow();
+    return true;
 }
 
 bool Liste::runStartupSteps()
@@ -80,6 +95,15 @@ bool Liste::runStartupSteps()
         return false;
     return m_adodc1.Recordset().Update() && m_adodc1.Refresh() &&
            m_adodc1.Recordset().setSort(QStringLiteral("Titre, durée"));
+}
+
+void Liste::prepareToShow()
+{
+    ensurePolished();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->ensurePolished();
+    if (layout())
+        layout()->activate();
 }
 
 bool Liste::appendExtraColumns()

@@ -82,7 +82,9 @@ private:
     void pressDefaultButton();
     void setSortChecks(bool byTitles);
     void writeSortField(const QString& value);
+    bool startBehindSplash(bool& registered);
     bool runStartupSteps();
+    void prepareToShow();
     bool appendExtraColumns();
     void removeExtraColumns();
     void writeCount(int count);

@@ -2,6 +2,7 @@
 // bare SQLite C API on the same file, for catalogues of growing size.
 #include "app/Intro.h"
 #include "app/Liste.h"
+#include "app/Startup.h"
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
 #include "bench/Workloads.h"
@@ -36,6 +37,12 @@ QTextStream& out()
     return stream;
 }
 
+double middle(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 double median(int repetitions, const std::function<void()>& prepare, const std::function<void()>& work)
 {
     std::vector<double> times;
@@ -46,8 +53,7 @@ double median(int repetitions, const std::function<void()>& prepare, const std::
         work();
         times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return middle(std::move(times));
 }
 
 void settle()
@@ -97,6 +103,87 @@ long peakMemoryKilobytes()
     return -1;
 }
 
+// Reports on standard output, once the list has been drawn, the peak memory of
+// the process in kilobytes, then ends the program.
+class FirstPaintReporter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            // Queued: runs once the paint under way has been done.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    out() << peakMemoryKilobytes() << Qt::endl;
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// The program's own start, in this process, on a benchmark catalogue.
+int launchProbe(const QString& folder, const QString& dataSource, int splashInterval)
+{
+    useCatalogue(folder, dataSource);
+    Intro::setIntervalForTests(splashInterval);
+    return runPelirex([](Liste& liste) {
+        QWidget* viewport = liste.DataGrid1().view()->viewport();
+        viewport->installEventFilter(new FirstPaintReporter(viewport));
+    });
+}
+
+struct Launch {
+    double milliseconds = 0;
+    double megabytes = 0;
+};
+
+// Medians over repetitions of a start in a new process, from just before it is
+// executed to the list drawn in its main window.
+Launch launch(const QString& executable, const QString& folder, const QString& dataSource, int splashInterval,
+              int repetitions)
+{
+    std::vector<double> times;
+    std::vector<double> memory;
+    for (int i = 0; i < repetitions; ++i) {
+        QProcess probe;
+        QElapsedTimer timer;
+        timer.start();
+        probe.start(executable,
+                    {QStringLiteral("--launch"), folder, dataSource, QString::number(splashInterval)});
+        while (!probe.canReadLine() && probe.waitForReadyRead(60000)) {
+        }
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        memory.push_back(probe.readLine().trimmed().toDouble() / 1024.0);
+        probe.waitForFinished(60000);
+    }
+    return {middle(std::move(times)), middle(std::move(memory))};
+}
+
+void benchmarkLaunch(int size, int repetitions, const QString& executable, const QString& folder,
+                     const QString& dataSource)
+{
+    const Launch withSplash = launch(executable, folder, dataSource, 1000, repetitions);
+    printRow(size, QStringLiteral("lancement jusqu'à la liste affichée (accueil d'une seconde compris)"),
+             withSplash.milliseconds, 0);
+    const Launch withoutSplash = launch(executable, folder, dataSource, 0, repetitions);
+    printRow(size, QStringLiteral("lancement jusqu'à la liste affichée (accueil à zéro)"),
+             withoutSplash.milliseconds, 0);
+    out() << QStringLiteral("| %1 | mémoire maximale du programme lancé (Mo) | %2 | - | - |\n")
+                 .arg(size)
+                 .arg(withSplash.megabytes, 0, 'f', 0);
+    out().flush();
+}
+
 // A CSV file of as many films as the catalogue holds, imported through the menu
 // entry; each run's films are taken out again before the next run.
 void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bare, const QString& folder)
@@ -141,6 +228,8 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         out() << "génération impossible : " << error << '\n';
         return;
     }
+
+    benchmarkLaunch(size, repetitions, executable, folder.path(), dataSource);
 
     std::unique_ptr<Liste> liste;
     const double startProgram = median(
@@ -217,25 +306,42 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
 
-    Recherche search;
-    search.show();
-    auto* searchText = search.findChild<QLineEdit*>(QStringLiteral("txtSearch"));
-    for (const QString& text : {QStringLiteral("a"), QStringLiteral("*été*")}) {
+    // A first key in a new search window runs the query; a key that can only
+    // narrow what is listed works on the films the window already holds.
+    std::unique_ptr<Recherche> search;
+    const auto openSearch = [&](const QString& typed) {
+        search = std::make_unique<Recherche>();
+        search->show();
+        settle();
+        for (qsizetype length = 1; length <= typed.size(); ++length) // as typed, one key at a time
+            search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(typed.left(length));
+        settle();
+    };
+    const auto typeInSearch = [&](const QString& text) {
+        search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(text);
+        settle();
+    };
+    const struct {
+        QString before;
+        QString typed;
+        QString label;
+    } keystrokes[] = {
+        {{}, QStringLiteral("a"), QStringLiteral("première frappe")},
+        {{}, QStringLiteral("*été*"), QStringLiteral("collé")},
+        {QStringLiteral("a"), QStringLiteral("au"), QStringLiteral("frappe suivante")},
+        {QStringLiteral("*été"), QStringLiteral("*été*"), QStringLiteral("dernière frappe")},
+    };
+    for (const auto& keystroke : keystrokes) {
         const double searchProgram = median(
-            repetitions,
-            [&] {
-                searchText->clear();
-                settle();
-            },
-            [&] {
-                searchText->setText(text);
-                settle();
-            });
+            repetitions, [&] { openSearch(keystroke.before); }, [&] { typeInSearch(keystroke.typed); });
         const double searchBare = median(
-            repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(text), true); });
-        printRow(size, QStringLiteral("recherche « %1 » (%2)").arg(text, search.statusText()), searchProgram,
-                 searchBare);
+            repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(keystroke.typed), true); });
+        printRow(size,
+                 QStringLiteral("recherche « %1 », %2 (%3)")
+                     .arg(keystroke.typed, keystroke.label, search->statusText()),
+                 searchProgram, searchBare);
     }
+    search.reset();
 
     int pageCount = 0;
     const double layoutProgram = median(
@@ -255,26 +361,6 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
              layoutProgram, layoutBare);
 
     benchmarkImport(size, repetitions, *liste, bare, folder.path());
-
-    if (size == 100000 || qEnvironmentVariableIsSet("PELIREX_BENCH_MEMORY")) {
-        liste.reset();
-        QProcess probe;
-        probe.start(executable, {QStringLiteral("--memory"), folder.path(), dataSource});
-        probe.waitForFinished(600000);
-        out() << QStringLiteral("| %1 | mémoire maximale (programme seul, Mo) | %2 | - | - |\n")
-                     .arg(size)
-                     .arg(QString::fromUtf8(probe.readAllStandardOutput()).trimmed());
-    }
-}
-
-int memoryProbe(const QString& folder, const QString& dataSource)
-{
-    useCatalogue(folder, dataSource);
-    const auto liste = startListe();
-    if (!liste)
-        return 1;
-    out() << QString::number(static_cast<double>(peakMemoryKilobytes()) / 1024.0, 'f', 0) << '\n';
-    return 0;
 }
 
 } // namespace
@@ -286,8 +372,8 @@ int main(int argc, char** argv)
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--memory"))
-        return memoryProbe(arguments.at(2), arguments.at(3));
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
+        return launchProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
         benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(),
                       QCoreApplication::applicationFilePath());

@@ -6,11 +6,11 @@ void FoundFilmsModel::setMode(SearchMode mode)
 {
     beginResetModel();
     m_mode = mode;
-    m_films.clear();
+    m_films = {};
     endResetModel();
 }
 
-void FoundFilmsModel::setFilms(std::vector<FoundFilm> films)
+void FoundFilmsModel::setFilms(FoundFilms films)
 {
     beginResetModel();
     m_films = std::move(films);
@@ -19,7 +19,7 @@ void FoundFilmsModel::setFilms(std::vector<FoundFilm> films)
 
 int FoundFilmsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_films.size());
+    return parent.isValid() ? 0 : m_films.count();
 }
 
 int FoundFilmsModel::columnCount(const QModelIndex& parent) const

@@ -3,11 +3,11 @@
 #include "search/SearchQuery.h"
 
 #include <QAbstractTableModel>
-#include <vector>
 
 // The films of the last search in two columns whose order follows the mode:
-// title then running time, or running time then title. Filled in one go, so
-// that a search listing every film of a large catalogue stays instant.
+// title then running time, or running time then title. Filled in one go, and
+// reading the films where the search holds them, so that a search listing
+// every film of a large catalogue stays instant.
 class FoundFilmsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -21,8 +21,8 @@ public:
     SearchMode mode() const { return m_mode; }
     // Rebuilds the columns for mode; the list is emptied.
     void setMode(SearchMode mode);
-    void setFilms(std::vector<FoundFilm> films);
-    const FoundFilm& film(int row) const { return m_films.at(static_cast<size_t>(row)); }
+    void setFilms(FoundFilms films);
+    const FoundFilm& film(int row) const { return m_films.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +33,6 @@ public:
     bool isTitleColumn(int column) const;
 
 private:
-    std::vector<FoundFilm> m_films;
+    FoundFilms m_films;
     SearchMode m_mode = SearchMode::ByTitle;
 };

@@ -248,7 +248,7 @@ void Recherche::txtSearch_Change()
     const QString typed = m_txtSearch->text();
     emptyDetails();
     // A text of blanks only is searched, with an empty pattern; an empty text is not.
-    std::vector<FoundFilm> films;
+    FoundFilms films;
     if (!typed.isEmpty())
         films = m_query.run(mode(), SearchQuery::likePattern(typed));
     m_results->setFilms(std::move(films));

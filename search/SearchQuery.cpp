@@ -1,5 +1,11 @@
 #include "search/SearchQuery.h"
 
+#include "search/LikeMatch.h"
+#include "store/sqlite/SqlFunctions.h"
+
+#include <array>
+#include <numeric>
+
 namespace
 {
 
@@ -15,18 +21,27 @@ QString statementText(SearchMode mode)
     return mode == SearchMode::ByTitle ? byTitle : byRunningTime;
 }
 
-// A value that cannot be read is listed empty.
-QString text(odbc::Statement& statement, int column, QByteArray& buffer)
-{
-    bool isNull = false;
-    if (!statement.value(column, buffer, isNull) || isNull)
-        return {};
-    return QString::fromUtf8(buffer);
-}
+// Beyond this many bytes SQLite refuses a LIKE pattern (SQLITE_MAX_LIKE_PATTERN_LENGTH).
+constexpr size_t longestPattern = 50000;
 
 } // namespace
 
-SearchQuery::SearchQuery(odbc::Connection& connection) : m_statement(connection) {}
+struct FoundFilms::Rows {
+    std::vector<FoundFilm> films;
+    // The searched column of each row as read, null for a missing value; and
+    // its upper() as the query's connection makes it, worked out when first needed.
+    std::vector<QByteArray> searched;
+    std::vector<std::string> upper;
+};
+
+const FoundFilm& FoundFilms::at(int index) const
+{
+    return m_rows->films[static_cast<size_t>(m_listed.at(static_cast<size_t>(index)))];
+}
+
+SearchQuery::SearchQuery(odbc::Connection& connection) : m_statement(connection), m_version(connection) {}
+
+SearchQuery::~SearchQuery() = default;
 
 QString SearchQuery::likePattern(const QString& searchText)
 {
@@ -37,21 +52,93 @@ QString SearchQuery::likePattern(const QString& searchText)
     return pattern;
 }
 
-std::vector<FoundFilm> SearchQuery::run(SearchMode mode, const QString& pattern)
+FoundFilms SearchQuery::run(SearchMode mode, const QString& pattern)
 {
-    std::vector<FoundFilm> films;
-    if (m_statement.execute(statementText(mode), {pattern})) {
-        QByteArray buffer;
-        while (m_statement.fetch()) {
-            FoundFilm film;
-            film.number = text(m_statement, 0, buffer);
-            film.title = text(m_statement, 1, buffer);
-            film.runningTime = text(m_statement, 2, buffer);
-            films.push_back(std::move(film));
+    std::string bytes = pattern.toStdString();
+    const qint64 version = dataVersion();
+    if (auto films = narrowed(mode, bytes, version)) {
+        m_last = Earlier{mode, std::move(bytes), *films, version};
+        return std::move(*films);
+    }
+    bool complete = false;
+    FoundFilms films = query(mode, pattern, &complete);
+    Earlier result{mode, std::move(bytes), films, complete ? version : -1};
+    if (!result.pattern.empty() && result.pattern.back() == '%')
+        m_wide = result;
+    m_last = std::move(result);
+    return films;
+}
+
+FoundFilms SearchQuery::query(SearchMode mode, const QString& pattern, bool* complete)
+{
+    auto rows = std::make_shared<FoundFilms::Rows>();
+    const int searchedColumn = mode == SearchMode::ByTitle ? 1 : 2;
+    QString error;
+    *complete = m_statement.execute(statementText(mode), {pattern}, &error);
+    QByteArray buffer;
+    while (*complete && m_statement.fetch(&error)) {
+        std::array<QString, 3> values;
+        for (int column = 0; column < 3; ++column) {
+            bool isNull = false;
+            // A value that cannot be read is listed empty; the result can then not be narrowed.
+            if (!m_statement.value(column, buffer, isNull))
+                *complete = false;
+            else if (!isNull)
+                values[static_cast<size_t>(column)] = QString::fromUtf8(buffer);
+            if (column == searchedColumn)
+                rows->searched.push_back(isNull ? QByteArray()
+                                                : QByteArray(buffer.constData(), buffer.size()));
+        }
+        rows->films.push_back({std::move(values[0]), std::move(values[1]), std::move(values[2])});
+    }
+    *complete = *complete && error.isEmpty();
+    m_statement.release();
+    FoundFilms films;
+    films.m_listed.resize(rows->films.size());
+    std::iota(films.m_listed.begin(), films.m_listed.end(), 0);
+    films.m_rows = std::move(rows);
+    return films;
+}
+
+std::optional<FoundFilms> SearchQuery::narrowed(SearchMode mode, const std::string& pattern, qint64 version)
+{
+    if (pattern.size() > longestPattern || version < 0)
+        return std::nullopt;
+    const Earlier* from = nullptr;
+    for (const std::optional<Earlier>* earlier : {&m_last, &m_wide}) {
+        if (*earlier && (*earlier)->mode == mode && (*earlier)->version == version &&
+            likeNarrows(pattern, (*earlier)->pattern)) {
+            from = &**earlier;
+            break;
         }
     }
-    m_statement.release();
+    if (!from)
+        return std::nullopt;
+    FoundFilms::Rows& rows = *from->films.m_rows;
+    if (rows.upper.size() != rows.searched.size()) {
+        rows.upper.clear();
+        rows.upper.reserve(rows.searched.size());
+        for (const QByteArray& value : rows.searched)
+            rows.upper.push_back(
+                upperText(std::string_view(value.constData(), static_cast<size_t>(value.size()))));
+    }
+    FoundFilms films;
+    films.m_rows = from->films.m_rows;
+    for (const int row : from->films.m_listed) {
+        const auto index = static_cast<size_t>(row);
+        if (!rows.searched[index].isNull() && likeMatches(rows.upper[index], pattern))
+            films.m_listed.push_back(row);
+    }
     return films;
+}
+
+qint64 SearchQuery::dataVersion()
+{
+    qint64 version = -1;
+    if (m_version.execute(QStringLiteral("PRAGMA data_version")) && m_version.fetch())
+        version = m_version.value(0).toLongLong();
+    m_version.release();
+    return version;
 }
 
 std::optional<QString> searchConnectionText(const QString& dataSourceText, const QString& password)

@@ -3,7 +3,9 @@
 #include "store/OdbcApi.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What the search looks in: titles (the default) or running times.
@@ -16,12 +18,30 @@ struct FoundFilm {
     QString runningTime;
 };
 
+// The films a search lists: the rows one query read, in its order, shared with
+// the narrower searches that pick among them, and which of those rows are listed.
+class FoundFilms
+{
+public:
+    int count() const { return static_cast<int>(m_listed.size()); }
+    const FoundFilm& at(int index) const;
+
+private:
+    friend class SearchQuery;
+    struct Rows;
+
+    std::shared_ptr<Rows> m_rows;
+    std::vector<int> m_listed;
+};
+
 // The search over the film table, without any window: one query per search,
-// its rows read once, forward only.
+// its rows read once, forward only; or, when the new pattern provably selects
+// among the films of an earlier search, those films narrowed in memory.
 class SearchQuery
 {
 public:
     explicit SearchQuery(odbc::Connection& connection);
+    ~SearchQuery();
 
     // The LIKE pattern for a search text: blanks trimmed at both ends, every
     // letter upper-cased, "*" as "%", and "%" appended when there is none.
@@ -29,10 +49,28 @@ public:
 
     // The films whose searched column matches pattern without regard to case,
     // in the order of that column. A failing query gives the rows read so far.
-    std::vector<FoundFilm> run(SearchMode mode, const QString& pattern);
+    // An earlier result is narrowed instead of querying only when the catalogue
+    // has not changed since it was read and every film that the pattern can
+    // match is among its films.
+    FoundFilms run(SearchMode mode, const QString& pattern);
 
 private:
+    struct Earlier {
+        SearchMode mode = SearchMode::ByTitle;
+        std::string pattern;
+        FoundFilms films;
+        qint64 version = -1;
+    };
+
+    FoundFilms query(SearchMode mode, const QString& pattern, bool* complete);
+    std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, qint64 version);
+    qint64 dataVersion();
+
     odbc::Statement m_statement;
+    odbc::Statement m_version;
+    std::optional<Earlier> m_last;
+    // The last queried result whose pattern ends with "%": the widest one to narrow from.
+    std::optional<Earlier> m_wide;
 };
 
 // The connection text of the search: the data source, user "sa" and the

@@ -289,7 +289,12 @@ void DataGrid::restoreColumnState()
 void DataGrid::followCurrentRow(int position)
 {
     m_following = true;
-    const QModelIndex index = m_model->index(position, 0);
+    // On a shown column: the view looks for a shown cell to make current when
+    // a row goes, and would walk every row of the list for a hidden one.
+    int column = 0;
+    while (column + 1 < columnCount() && m_view->isColumnHidden(column))
+        ++column;
+    const QModelIndex index = m_model->index(position, column);
     m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
     m_following = false;

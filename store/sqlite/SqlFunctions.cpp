@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -22,11 +23,28 @@ void destroyCollation(void* collation)
     delete static_cast<FrenchCollation*>(collation);
 }
 
-bool isAscii(const unsigned char* text, int length)
+// ASCII and the two-byte Latin-1 letters (U+00C0 to U+00FE, the French ones
+// among them) without ICU: the same result as ICU's root-locale mapping, which
+// for these maps each lower-case letter to the one 0x20 below it. False, and
+// nothing to rely on in upper, when the text holds any other character.
+bool upperLatin(std::string_view text, std::string& upper)
 {
-    for (int i = 0; i < length; ++i) {
-        if (text[i] >= 0x80)
+    upper.assign(text);
+    for (size_t i = 0; i < upper.size(); ++i) {
+        auto& byte = reinterpret_cast<unsigned char&>(upper[i]);
+        if (byte < 0x80) {
+            if (byte >= 'a' && byte <= 'z')
+                byte -= 0x20;
+            continue;
+        }
+        // C3 80..C3 BE: U+00C0..U+00FE. U+00DF (C3 9F) becomes "SS", U+00FF (C3 BF) "Ÿ".
+        if (byte != 0xC3 || i + 1 == upper.size())
             return false;
+        auto& next = reinterpret_cast<unsigned char&>(upper[++i]);
+        if (next < 0x80 || next > 0xBE || next == 0x9F)
+            return false;
+        if (next >= 0xA0 && next != 0xB7) // U+00E0..U+00FE, but not the division sign
+            next -= 0x20;
     }
     return true;
 }
@@ -59,21 +77,20 @@ void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_null(context);
         return;
     }
-    const int length = sqlite3_value_bytes(arguments[0]);
-    if (isAscii(text, length)) {
-        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
-        for (char& c : result) {
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        }
-        sqlite3_result_text(context, result.data(), length, SQLITE_TRANSIENT);
-        return;
-    }
-    const std::string result = upperUtf8(reinterpret_cast<const char*>(text), length);
-    sqlite3_result_text(context, result.data(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+    const std::string upper = upperText(std::string_view(
+        reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(arguments[0]))));
+    sqlite3_result_text(context, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
+
+std::string upperText(std::string_view text)
+{
+    std::string upper;
+    if (!upperLatin(text, upper))
+        upper = upperUtf8(text.data(), static_cast<int>(text.size()));
+    return upper;
+}
 
 int registerPelirexFunctions(sqlite3* db)
 {

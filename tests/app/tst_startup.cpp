@@ -1,3 +1,4 @@
+#include "app/Intro.h"
 #include "app/Liste.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
@@ -43,6 +44,48 @@ private Q_SLOTS:
                                          "\\r\\nvous pouvez relancer le programme"));
         QVERIFY(QFile::exists(catalogue.odbcIniPath()));
         QCOMPARE(start(), QStringLiteral("films=5"));
+    }
+
+    void catalogueIsReadWhileTheSplashIsOnScreen()
+    {
+        TestCatalogue catalogue;
+        catalogue.registerDataSource();
+        Intro::setIntervalForTests(300);
+        Liste liste;
+        QStringList shownWhileReading;
+        connect(&liste.Adodc1().Recordset(), &RecordSet::reset, &liste, [&] {
+            const QWidget* modal = QApplication::activeModalWidget();
+            shownWhileReading << (modal && modal->isVisible()
+                                      ? QString::fromLatin1(modal->metaObject()->className())
+                                      : QString());
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(liste.Form_Load());
+        QVERIFY(elapsed.elapsed() >= 300); // the splash still stays its whole interval
+        QVERIFY(!shownWhileReading.isEmpty());
+        for (const QString& shown : shownWhileReading)
+            QCOMPARE(shown, QStringLiteral("Intro"));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!liste.isVisible());
+    }
+
+    void splashWorkRunsOnceWhateverComesFirst_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("tick before the splash is drawn") << 0;
+        QTest::newRow("tick after the work") << 50;
+    }
+
+    void splashWorkRunsOnceWhateverComesFirst()
+    {
+        QFETCH(int, interval);
+        Intro::setIntervalForTests(interval);
+        int runs = 0;
+        Intro::showModal(nullptr, [&] { ++runs; });
+        QCOMPARE(runs, 1);
+        QVERIFY(!QApplication::activeModalWidget());
+        Intro::setIntervalForTests(1);
     }
 
     void startupShowsTheListSortedByTitles()

@@ -89,8 +89,10 @@ private Q_SLOTS:
         SearchQuery search(connection);
         const auto results = search.run(
             SearchMode::ByTitle, SearchQuery::likePattern(QStringLiteral("*") + value + QStringLiteral("*")));
-        QVERIFY(std::any_of(results.begin(), results.end(),
-                            [&](const FoundFilm& film) { return film.number == key; }));
+        bool listed = false;
+        for (int i = 0; i < results.count(); ++i)
+            listed = listed || results.at(i).number == key;
+        QVERIFY(listed);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 6);
         QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }

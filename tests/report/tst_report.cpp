@@ -179,15 +179,6 @@ const QStringList headingCaptions{QStringLiteral("Titre"), QStringLiteral("Duré
                                   QStringLiteral("Nombre CD")};
 const QString reportTitle = QStringLiteral("LISTE DES FILMS DIVX");
 
-// The main window with its record sets open; its start-up sequence, which the
-// printed list does not depend on, is left out.
-std::unique_ptr<Liste> listWithRecordSets(const TestCatalogue& catalogue)
-{
-    if (!catalogue.registerDataSource())
-        return nullptr;
-    return std::make_unique<Liste>();
-}
-
 // Closes the modal window that opens while it lives, after inspect has seen it.
 class ModalCatcher
 {
@@ -349,7 +340,7 @@ private Q_SLOTS:
                        .arg(QString::number(701 + i), fields.at(0), fields.at(1), fields.at(2));
         }
         TestCatalogue catalogue(sql);
-        const auto liste = listWithRecordSets(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         liste->menuAction(QStringLiteral("trieduree"))->trigger();
         QCOMPARE(liste->DataGrid1().cellText(0, 1), QStringLiteral("Ecran"));
@@ -425,7 +416,7 @@ private Q_SLOTS:
         for (int i = 0; i < 60; ++i)
             films << QStringLiteral("Film %1|1H30|1").arg(i);
         TestCatalogue catalogue(TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films));
-        const auto liste = listWithRecordSets(catalogue);
+        const auto liste = catalogue.start();
         QVERIFY(liste);
         int previewPages = -1;
         int layoutPages = -1;

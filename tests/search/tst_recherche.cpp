@@ -1,9 +1,11 @@
 #include "search/FoundFilmsModel.h"
+#include "search/LikeMatch.h"
 #include "search/Recherche.h"
 #include "services/MessageBox.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
 #include "store/ODBC.h"
+#include "store/sqlite/SqlFunctions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace
 {
@@ -107,6 +110,28 @@ void clickRow(Recherche& dialog, int row)
 void switchMode(Recherche& dialog)
 {
     child<QAction>(dialog, "mnuPrenom")->trigger();
+}
+
+// What a window lists after one change of its text to typed, in a window of its own.
+QStringList listedByOneSearch(const QString& typed, bool byRunningTime)
+{
+    Recherche fresh;
+    if (byRunningTime)
+        switchMode(fresh);
+    child<QLineEdit>(fresh, "txtSearch")->setText(typed);
+    return column(fresh, 0) + column(fresh, 1) + QStringList{fresh.statusText()};
+}
+
+// upper(text) LIKE pattern, as SQLite itself answers it with the program's functions.
+bool sqliteLike(sqlite3* db, const QByteArray& text, const QByteArray& pattern)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT upper(?1) LIKE ?2", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
+    const bool matches = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+    sqlite3_finalize(statement);
+    return matches;
 }
 
 // Every text the window puts before the user's eyes.
@@ -226,6 +251,89 @@ private Q_SLOTS:
         QCOMPARE(column(*dialog, 0), titles);
         QCOMPARE(dialog->statusText(), QStringLiteral("%1 Films").arg(titles.size()));
         QCOMPARE(m_catalogue->scalar(QStringLiteral("SELECT COUNT(*) FROM Films")).toInt(), 10);
+    }
+
+    void typingListsWhatOneSearchOfTheWholeTextLists()
+    {
+        // Each key narrows the list already shown where it can; the list must
+        // always be the one a single search of the text gives.
+        const auto dialog = openWindow();
+        auto* box = child<QLineEdit>(*dialog, "txtSearch");
+        const auto check = [&](bool byRunningTime) {
+            QCOMPARE(column(*dialog, 0) + column(*dialog, 1) + QStringList{dialog->statusText()},
+                     listedByOneSearch(box->text(), byRunningTime));
+        };
+        for (const QString& typed : {QStringLiteral("*été*"), QStringLiteral("al_e"), QStringLiteral(" l'"),
+                                     QStringLiteral("*e"), QStringLiteral("100%"), QStringLiteral("a*i*")}) {
+            box->clear();
+            for (const QChar letter : typed) {
+                typeMore(box, QString(letter));
+                check(false);
+            }
+            QTest::keyClick(box, Qt::Key_Backspace);
+            check(false);
+        }
+        switchMode(*dialog);
+        box->clear();
+        for (const QChar letter : QStringLiteral("*h*5")) {
+            typeMore(box, QString(letter));
+            check(true);
+        }
+    }
+
+    void changesByAnotherProgramShowAtTheNextKey()
+    {
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral("a"));
+        QCOMPARE(column(*dialog, 0), (QStringList{"alien", "Amélie"}));
+        QVERIFY(m_catalogue->exec(
+            QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES ('Alamo', '2H41', '1');"
+                           "UPDATE Films SET Titre = 'Zélie' WHERE Titre = 'alien';")));
+        typeMore(child<QLineEdit>(*dialog, "txtSearch"), QStringLiteral("l"));
+        QCOMPARE(column(*dialog, 0), QStringList{"Alamo"});
+        QCOMPARE(dialog->statusText(), QStringLiteral("1 Films"));
+    }
+
+    void narrowingMatchesAsSqliteDoes()
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        QCOMPARE(registerPelirexFunctions(db), SQLITE_OK);
+        const QList<QByteArray> texts = {"",
+                                         "a",
+                                         "Amélie",
+                                         "ÉTÉ",
+                                         "été à Paris",
+                                         "100% Cachemire",
+                                         "_x",
+                                         "a\nb",
+                                         "ÆØßÿœ",
+                                         "Ünïcödé ☃ 🎬",
+                                         "\xc3",
+                                         "\xff\xfe"
+                                         "A",
+                                         "\xe2\x82",
+                                         "ab%cd"};
+        const QList<QByteArray> patterns = {"%",     "",       "A%", "%É%", "%ÉTÉ%", "_",    "__%",    "A_É%",
+                                            "%A%",   "%%",     "%_", "É",   "%☃%",   "A\nB", "%\xc3%", "%B",
+                                            "100%%", "%\xff%", "Ü%", "%Œ%", "SS%",   "%🎬"};
+        for (const QByteArray& text : texts) {
+            const std::string upper =
+                upperText(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+            for (const QByteArray& pattern : patterns) {
+                QVERIFY2(likeMatches(upper, std::string_view(pattern.constData(),
+                                                             static_cast<size_t>(pattern.size()))) ==
+                             sqliteLike(db, text, pattern),
+                         (text.toHex() + " LIKE " + pattern.toHex()).constData());
+            }
+        }
+        sqlite3_close(db);
+        QVERIFY(likeNarrows("ABC%", "AB%"));
+        QVERIFY(likeNarrows("%ÉTÉ%X", "%ÉTÉ%"));
+        QVERIFY(likeNarrows("A%", "%"));
+        QVERIFY(!likeNarrows("%ÉTÉ%", "%ÉTÉ"));
+        QVERIFY(!likeNarrows("AB%", "ABC%"));
+        QVERIFY(!likeNarrows("B%", "A%"));
     }
 
     void countIsTheSameWordForOneFilm()

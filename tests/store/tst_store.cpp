@@ -1,11 +1,13 @@
 #include "services/ProgramFolder.h"
 #include "store/DataControl.h"
 #include "store/ODBC.h"
+#include "store/sqlite/SqlFunctions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QtTest>
+#include <unicode/ustring.h>
 
 class TestStore : public QObject
 {
@@ -18,7 +20,41 @@ private:
         return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(rows);
     }
 
+    // Upper-casing as ICU does it for the root locale, the reference for upper().
+    static std::string icuUpper(const std::string& text)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        std::u16string wide(text.size() + 1, u'\0');
+        int32_t length = 0;
+        u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &length, text.data(),
+                      static_cast<int32_t>(text.size()), &status);
+        std::u16string upper(static_cast<size_t>(length) * 3 + 1, u'\0');
+        const int32_t upperLength =
+            u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()), wide.data(), length, "", &status);
+        std::string result(static_cast<size_t>(upperLength) * 4 + 1, '\0');
+        int32_t resultLength = 0;
+        u_strToUTF8(result.data(), static_cast<int32_t>(result.size()), &resultLength, upper.data(),
+                    upperLength, &status);
+        result.resize(static_cast<size_t>(resultLength));
+        return U_SUCCESS(status) ? result : std::string();
+    }
+
 private Q_SLOTS:
+    void upperFoldsEveryLetterAsIcuDoes()
+    {
+        // Every character up to U+024F, alone and between letters that take the quick way.
+        for (char32_t c = 1; c <= 0x24F; ++c) {
+            const QString character = QString::fromUcs4(&c, 1);
+            for (const QString& text : {character, QStringLiteral("aé") + character + QStringLiteral("zà")}) {
+                const std::string utf8 = text.toStdString();
+                QCOMPARE(upperText(utf8), icuUpper(utf8));
+            }
+        }
+        QCOMPARE(upperText("Un été à Paris"), std::string("UN ÉTÉ À PARIS"));
+        QCOMPARE(upperText(std::string("a\0b", 3)), std::string("A\0B", 3));
+        QCOMPARE(upperText("\xc3"), std::string("\xc3")); // cut short: kept as it is
+    }
+
     void registrationWritesTheUserDataSource()
     {
         TestCatalogue catalogue;
