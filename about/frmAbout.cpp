@@ -1,6 +1,6 @@
 #include "about/frmAbout.h"
 
-#include "about/Desktop.h"
+#include "services/Desktop.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/ProgramSettings.h"

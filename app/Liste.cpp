@@ -10,9 +10,9 @@
 #include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
-#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "store/Catalogue.h"
 #include "store/ODBC.h"
 
 #include <QAction>
@@ -24,13 +24,18 @@
 namespace
 {
 
-constexpr int designColumnCount = 13;
+// Start-up and the "Par titres" entry name the running time in lower case;
+// field names are matched without regard to case, so it sorts as byTitles() does.
+QString titlesAsLoaded()
+{
+    return Catalogue::sortText(Catalogue::Film::title(), Catalogue::Film::runningTime().toLower());
+}
 
 } // namespace
 
 Liste::Liste(QWidget* parent)
-    : QMainWindow(parent), m_adodc1(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Films")),
-      m_adodc2(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Données"))
+    : QMainWindow(parent), m_adodc1(ODBC::connectionText(ODBC::dataSourceName()), Catalogue::Table::films()),
+      m_adodc2(ODBC::connectionText(ODBC::dataSourceName()), Catalogue::Table::settings())
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
@@ -88,13 +93,13 @@ bool Liste::runStartupSteps()
     if (!m_adodc1.isOpen() || !m_adodc2.isOpen() || !m_adodc1.Recordset().MoveLast())
         return false;
     RefreshFilmCount();
-    if (!m_adodc2.Recordset().setField(QStringLiteral("C"), QStringLiteral("T")))
+    if (!settingsRow().setSortOrder(SortOrder::ByTitles))
         return false;
     setSortChecks(true);
     if (!appendExtraColumns())
         return false;
     return m_adodc1.Recordset().Update() && m_adodc1.Refresh() &&
-           m_adodc1.Recordset().setSort(QStringLiteral("Titre, durée"));
+           m_adodc1.Recordset().setSort(titlesAsLoaded());
 }
 
 void Liste::prepareToShow()
@@ -104,31 +109,21 @@ void Liste::prepareToShow()
         child->ensurePolished();
     if (layout())
         layout()->activate();
+    grab(); // draws every control once, so that fonts and pictures are ready for the first paint
 }
 
 bool Liste::appendExtraColumns()
 {
-    RecordSet& settings = m_adodc2.Recordset();
-    RecordSet& films = m_adodc1.Recordset();
-    for (int i = 1; i <= 9; ++i) {
+    const SettingsRow settings = settingsRow();
+    const RecordSet& films = m_adodc1.Recordset();
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& entry = m_extraColumns[static_cast<size_t>(i - 1)];
-        bool readNom = false;
-        bool readTaille = false;
-        bool readVisible = false;
-        entry.nom = settings.field(Design::numbered("nom", i), &readNom);
-        entry.taille = settings.field(Design::numbered("taille", i), &readTaille);
-        entry.visible = settings.field(Design::numbered("visible", i), &readVisible);
-        if (!readNom || !readTaille || !readVisible || entry.nom.isNull() || entry.taille.isNull() ||
-            entry.visible.isNull())
+        if (!settings.readExtraColumn(i, entry))
             return false;
-        bool visibleIsNumber = false;
-        bool widthIsNumber = false;
-        const float visible = entry.visible.trimmed().toFloat(&visibleIsNumber);
-        const float width = entry.taille.trimmed().toFloat(&widthIsNumber);
-        if (!visibleIsNumber || !widthIsNumber)
-            return false;
-        if (!m_dataGrid1->appendColumn(entry.nom, films.fieldName(Design::numbered("col", i)), width,
-                                       visible != 0.0F))
+        const std::optional<bool> shown = SettingsRow::shownInGrid(entry.visible);
+        const std::optional<float> width = SettingsRow::gridWidth(entry.taille);
+        if (!shown || !width ||
+            !m_dataGrid1->appendColumn(entry.nom, films.fieldName(Catalogue::Film::extra(i)), *width, *shown))
             return false;
     }
     return true;
@@ -136,7 +131,7 @@ bool Liste::appendExtraColumns()
 
 void Liste::removeExtraColumns()
 {
-    while (m_dataGrid1->columnCount() > designColumnCount)
+    while (m_dataGrid1->columnCount() > Catalogue::designColumnCount)
         m_dataGrid1->removeColumn(m_dataGrid1->columnCaption(m_dataGrid1->columnCount() - 1));
 }
 
@@ -159,8 +154,8 @@ void Liste::RefreshFilmCount()
 
 void Liste::ApplyCurrentSort()
 {
-    m_adodc1.Recordset().setSort(m_trietitre->isChecked() ? QStringLiteral("Titre, Durée")
-                                                          : QStringLiteral("Durée, Titre"));
+    m_adodc1.Recordset().setSort(m_trietitre->isChecked() ? Catalogue::byTitles()
+                                                          : Catalogue::byRunningTimes());
 }
 
 void Liste::setSortChecks(bool byTitles)
@@ -169,36 +164,29 @@ void Liste::setSortChecks(bool byTitles)
     m_trieduree->setChecked(!byTitles);
 }
 
-void Liste::writeSortField(const QString& value)
+void Liste::sortBy(SortOrder order, const QString& sortText)
 {
-    m_adodc2.Recordset().setField(QStringLiteral("C"), value);
+    m_adodc1.Recordset().setSort(sortText);
+    settingsRow().setSortOrder(order);
+    setSortChecks(order == SortOrder::ByTitles);
 }
 
 void Liste::Command7_Click()
 {
-    if (m_adodc2.Recordset().field(QStringLiteral("C")) == QLatin1String("D")) {
-        m_adodc1.Recordset().setSort(QStringLiteral("Titre, Durée"));
-        writeSortField(QStringLiteral("T"));
-        setSortChecks(true);
-    } else {
-        m_adodc1.Recordset().setSort(QStringLiteral("Durée, Titre"));
-        writeSortField(QStringLiteral("D"));
-        setSortChecks(false);
-    }
+    if (settingsRow().sortOrder() == SortOrder::ByRunningTimes)
+        sortBy(SortOrder::ByTitles, Catalogue::byTitles());
+    else
+        sortBy(SortOrder::ByRunningTimes, Catalogue::byRunningTimes());
 }
 
 void Liste::trietitre_Click()
 {
-    m_adodc1.Recordset().setSort(QStringLiteral("Titre, durée"));
-    writeSortField(QStringLiteral("T"));
-    setSortChecks(true);
+    sortBy(SortOrder::ByTitles, titlesAsLoaded());
 }
 
 void Liste::trieduree_Click()
 {
-    m_adodc1.Recordset().setSort(QStringLiteral("Durée, Titre"));
-    writeSortField(QStringLiteral("D"));
-    setSortChecks(false);
+    sortBy(SortOrder::ByRunningTimes, Catalogue::byRunningTimes());
 }
 
 void Liste::Command3_Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainListAccess.h"
+#include "services/MainListAccess.h"
 #include "store/DataControl.h"
 
 #include <QMainWindow>
@@ -81,7 +81,7 @@ private:
     void Command7_MouseMove();
     void pressDefaultButton();
     void setSortChecks(bool byTitles);
-    void writeSortField(const QString& value);
+    void sortBy(SortOrder order, const QString& sortText);
     bool startBehindSplash(bool& registered);
     bool runStartupSteps();
     void prepareToShow();

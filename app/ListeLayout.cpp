@@ -6,6 +6,7 @@
 #include "services/Design.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
+#include "store/Catalogue.h"
 
 #include <QAction>
 #include <QEvent>
@@ -108,18 +109,19 @@ void Liste::buildControls()
     m_dataGrid1->setObjectName(QStringLiteral("DataGrid1"));
     m_dataGrid1->setGeometry(Twips::rect(240, 600, 8175, 5175));
     m_dataGrid1->setCaption(QStringLiteral("Liste des films DivX / MP4"));
+    // The design columns bear their field's name as caption.
     const struct {
-        const char* caption;
+        QString field;
         double width;
         bool visible;
-    } designColumns[] = {
-        {"Numéro", 915, false}, {"Titre", 4995, true}, {"Durée", 1200, true}, {"Nb CD", 915, true}};
-    for (const auto& design : designColumns) {
-        const QString caption = QString::fromUtf8(design.caption);
-        m_dataGrid1->appendColumn(caption, caption, design.width, design.visible);
-    }
-    for (int i = 1; i <= 9; ++i)
-        m_dataGrid1->appendColumn(Design::numbered("col", i), Design::numbered("col", i), 1740, false);
+    } designColumns[] = {{Catalogue::Film::number(), 915, false},
+                         {Catalogue::Film::title(), 4995, true},
+                         {Catalogue::Film::runningTime(), 1200, true},
+                         {Catalogue::Film::cdCount(), 915, true}};
+    for (const auto& design : designColumns)
+        m_dataGrid1->appendColumn(design.field, design.field, design.width, design.visible);
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i)
+        m_dataGrid1->appendColumn(Catalogue::Film::extra(i), Catalogue::Film::extra(i), 1740, false);
     connect(m_dataGrid1, &DataGrid::mouseMoved, this, [this] { showHint(m_dataGrid1); });
 
     m_frame1 = captionlessFrame(m_client, "Frame1");
@@ -312,10 +314,10 @@ void Liste::showHint(QObject* control)
 
 void Liste::Command7_MouseMove()
 {
-    const QString sort = m_adodc2.Recordset().field(QStringLiteral("C"));
-    if (sort == QLatin1String("D"))
+    const std::optional<SortOrder> sort = settingsRow().sortOrder();
+    if (sort == SortOrder::ByRunningTimes)
         m_label2->setText(QStringLiteral(" Trie la liste de films par Titres"));
-    if (sort == QLatin1String("T"))
+    if (sort == SortOrder::ByTitles)
         m_label2->setText(QStringLiteral(" Trie la liste de films par Durées"));
 }
 

@@ -1,5 +1,6 @@
 #include "backup/CatalogueFile.h"
 
+#include "store/Catalogue.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <QFile>
@@ -25,10 +26,10 @@ public:
     ReadOnlyDatabase& operator=(const ReadOnlyDatabase&) = delete;
 
     // Every value of the first column of the statement's rows; false on any error.
-    bool column(const char* sql, QStringList& values) const
+    bool column(const QString& sql, QStringList& values) const
     {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
             sqlite3_finalize(statement);
             return false;
         }
@@ -39,7 +40,7 @@ public:
         return rc == SQLITE_DONE;
     }
 
-    QString single(const char* sql) const
+    QString single(const QString& sql) const
     {
         QStringList values;
         return column(sql, values) && values.size() == 1 ? values.first() : QString();
@@ -49,32 +50,18 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-QStringList numbered(const char* prefix, int last)
+QString countOf(const QString& table)
 {
-    QStringList names;
-    for (int i = 1; i <= last; ++i)
-        names << QLatin1String(prefix) + QString::number(i);
-    return names;
-}
-
-QStringList filmColumns()
-{
-    return QStringList{QStringLiteral("Numéro"), QStringLiteral("Titre"), QStringLiteral("Durée"),
-                       QStringLiteral("Nb CD")} +
-           numbered("col", 9);
-}
-
-QStringList settingsColumns()
-{
-    return numbered("visible", 10) + numbered("nom", 10) + numbered("taille", 10) + numbered("autre", 10) +
-           QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    return QStringLiteral("SELECT count(*) FROM %1").arg(Catalogue::quoted(table));
 }
 
 // Field names are matched without regard to case, as everywhere in the program.
-bool hasColumns(const ReadOnlyDatabase& database, const char* tableInfoSql, const QStringList& required)
+bool hasColumns(const ReadOnlyDatabase& database, const QString& table, const QStringList& required)
 {
     QStringList names;
-    if (!database.column(tableInfoSql, names))
+    QString quotedTable = table;
+    quotedTable.replace(QLatin1Char('\''), QLatin1String("''"));
+    if (!database.column(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(quotedTable), names))
         return false;
     QSet<QString> present;
     for (const QString& name : names)
@@ -94,10 +81,10 @@ bool isPelirexCatalogue(const QString& path)
         return false;
     const ReadOnlyDatabase database(path);
     return database.single("PRAGMA quick_check") == QLatin1String("ok") &&
-           hasColumns(database, "SELECT name FROM pragma_table_info('Films')", filmColumns()) &&
-           hasColumns(database, "SELECT name FROM pragma_table_info('Données')", settingsColumns()) &&
-           database.single("SELECT count(*) FROM \"Données\"") == QLatin1String("1") &&
-           database.single("SELECT count(*) > 0 FROM Films") == QLatin1String("1");
+           hasColumns(database, Catalogue::Table::films(), Catalogue::Film::all()) &&
+           hasColumns(database, Catalogue::Table::settings(), Catalogue::Setting::all()) &&
+           database.single(countOf(Catalogue::Table::settings())) == QLatin1String("1") &&
+           database.single(countOf(Catalogue::Table::films())).toInt() > 0;
 }
 
 CatalogueFileLock::CatalogueFileLock(const QString& connectionText, Mode mode)
@@ -112,7 +99,7 @@ CatalogueFileLock::CatalogueFileLock(const QString& connectionText, Mode mode)
     // A deferred transaction takes its shared lock with the first read and keeps
     // it until the transaction ends.
     m_held = statement.execute(QStringLiteral("BEGIN")) &&
-             statement.execute(QStringLiteral("SELECT count(*) FROM \"Données\"")) && statement.fetch();
+             statement.execute(countOf(Catalogue::Table::settings())) && statement.fetch();
 }
 
 CatalogueFileLock::~CatalogueFileLock()

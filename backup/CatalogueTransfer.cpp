@@ -1,10 +1,10 @@
 #include "backup/CatalogueTransfer.h"
 
-#include "app/MainListAccess.h"
 #include "backup/CatalogueFile.h"
 #include "backup/Save.h"
-#include "backup/StagedCopy.h"
+#include "services/MainListAccess.h"
 #include "services/MessageBox.h"
+#include "services/StagedCopy.h"
 #include "store/DataControl.h"
 
 namespace CatalogueTransfer

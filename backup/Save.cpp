@@ -1,7 +1,8 @@
 #include "backup/Save.h"
 
-#include "backup/StagedCopy.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
+#include "services/StagedCopy.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -30,7 +31,7 @@ Error copy(const QString& source, const QString& destination, QWidget* parent)
 {
     if (sameFile(source, destination))
         return SameFile;
-    if (!replaceAccepted(destination, parent))
+    if (!FileDialog::replaceAccepted(destination, parent))
         return ReplaceDeclined;
     StagedCopy staged;
     const Error error = stageWithProgress(staged, source, destination, parent);
@@ -38,18 +39,6 @@ Error copy(const QString& source, const QString& destination, QWidget* parent)
 }
 
 } // namespace
-
-bool replaceAccepted(const QString& destination, QWidget* parent)
-{
-    if (!QFileInfo(destination).isFile())
-        return true;
-    return MessageBox::show(parent,
-                            QStringLiteral("Le fichier « %1 » existe déjà.\r\nVoulez-vous le remplacer ?")
-                                .arg(destination),
-                            QStringLiteral("Confirmer le remplacement du fichier"),
-                            MessageBox::Icon::Question,
-                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
-}
 
 int ShellCopy(const QString& source, const QString& destination, QWidget* parent)
 {

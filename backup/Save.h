@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/SaveErrors.h"
+#include "services/SaveErrors.h"
 
 #include <QString>
 
@@ -21,8 +21,6 @@ int ShellCopy(const QString& source, const QString& destination, QWidget* parent
 int ShellFileOp(const QString& source, const QString& destination, Operation operation,
                 QWidget* parent = nullptr);
 
-// Asks before an existing file is replaced; true when there is none or the user agrees.
-bool replaceAccepted(const QString& destination, QWidget* parent);
 // Stages a copy of source beside destination under a progress window.
 Error stageWithProgress(StagedCopy& copy, const QString& source, const QString& destination, QWidget* parent);
 // "Fichier copié avec succès" or "ERREUR N° " followed by the error number.

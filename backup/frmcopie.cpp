@@ -1,10 +1,10 @@
 #include "backup/frmcopie.h"
 
 #include "backup/CatalogueTransfer.h"
-#include "backup/FileDialog.h"
-#include "backup/PictureButton.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
+#include "services/PictureButton.h"
 #include "services/ProgramFolder.h"
 #include "services/Twips.h"
 #include "store/DataControl.h"
@@ -17,8 +17,6 @@
 
 namespace
 {
-
-const QString backupField = QStringLiteral("A");
 
 QString defaultBackupPath()
 {
@@ -116,7 +114,7 @@ QPushButton* frmcopie::button(const QString& name) const
 void frmcopie::Form_Load()
 {
     m_text1->setText(ProgramFolder::databasePath());
-    const QString lastPath = m_liste.Adodc2().Recordset().field(backupField);
+    const QString lastPath = m_liste.settingsRow().backupPath();
     m_text2->setText(lastPath.isEmpty() ? defaultBackupPath() : lastPath);
 }
 
@@ -155,5 +153,5 @@ void frmcopie::Command2_Click()
 
 void frmcopie::storeBackupPath()
 {
-    m_liste.Adodc2().Recordset().setField(backupField, m_text2->text());
+    m_liste.settingsRow().setBackupPath(m_text2->text());
 }

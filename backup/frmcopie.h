@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainListAccess.h"
+#include "services/MainListAccess.h"
 
 #include <QDialog>
 

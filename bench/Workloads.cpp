@@ -1,9 +1,9 @@
 #include "bench/Workloads.h"
 
 #include "app/Liste.h"
-#include "backup/FileDialog.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
 
 #include <QLineEdit>

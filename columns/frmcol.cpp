@@ -6,6 +6,7 @@
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
+#include "store/Catalogue.h"
 #include "store/DataControl.h"
 
 #include <QCheckBox>
@@ -22,8 +23,6 @@
 namespace
 {
 
-// Numéro, Titre, Durée, Nb CD and col1 to col9 come first; the nine extra columns follow them.
-constexpr int designColumnCount = 13;
 constexpr double rowHeight = 360;
 
 const QStringList columnNames = {QStringLiteral("Réalisateur"),
@@ -86,7 +85,7 @@ QString shortened(const QString& text)
 // Only an extra column goes: a design column bearing the same caption ("Durée") stays.
 void removeExtraColumn(DataGrid& grid, const QString& caption)
 {
-    for (int column = designColumnCount; column < grid.columnCount(); ++column) {
+    for (int column = Catalogue::designColumnCount; column < grid.columnCount(); ++column) {
         if (grid.columnCaption(column) == caption) {
             // The last column bearing the caption is an extra one, since they stand last.
             grid.removeColumn(caption);
@@ -111,7 +110,7 @@ frmcol::frmcol(MainListAccess& liste, QWidget* parent) : QDialog(parent), m_list
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(Twips::toPixelsX(7260), Twips::toPixelsY(5595));
     buildFrame();
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i)
         buildRow(i);
     buildButtons();
     centreOnScreen();
@@ -132,7 +131,7 @@ void frmcol::buildFrame()
             Twips::rect(1560, 360, 3735, 255));
     heading(frame, QStringLiteral("Label11"), QStringLiteral("Largueur"), Qt::AlignHCenter,
             Twips::rect(5400, 360, 1095, 255));
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         heading(frame, Design::numbered("Label", i), QString::number(i), Qt::AlignRight,
                 Twips::rect(120, 840 + rowHeight * (i - 1), 255, 255));
     }
@@ -194,7 +193,7 @@ void frmcol::centreOnScreen()
 
 void frmcol::Form_Load()
 {
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i)
         Check_Click(i);
 }
 
@@ -209,17 +208,13 @@ void frmcol::Check_Click(int i)
 void frmcol::fillFromSettings()
 {
     RecordSet& settings = m_liste.Adodc2().Recordset();
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)];
-        stored.visible = settings.field(Design::numbered("visible", i));
-        stored.nom = settings.field(Design::numbered("nom", i));
-        stored.taille = settings.field(Design::numbered("taille", i));
+        // A field that cannot be read leaves its text null, and its row unticked.
+        SettingsRow(settings).readExtraColumn(i, stored);
         settings.MoveLast();
-        // A missing flag or one that is not a number leaves the row inactive.
-        bool isNumber = false;
-        const double flag = stored.visible.trimmed().toDouble(&isNumber);
         Row& entry = row(i);
-        entry.check->setChecked(isNumber && flag != 0);
+        entry.check->setChecked(SettingsRow::tickedInColumnDialog(stored.visible));
         entry.nom->setEditText(stored.nom);
         entry.taille->setEditText(stored.taille);
     }
@@ -296,7 +291,7 @@ bool frmcol::inputIsComplete() const
 // text never reaches the settings row.
 bool frmcol::readWidths(Widths& widths)
 {
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         QComboBox* taille = row(i).taille;
         const std::optional<float> twips = ColumnWidth::toTwips(taille->currentText());
         if (!twips) {
@@ -320,23 +315,21 @@ bool frmcol::readWidths(Widths& widths)
 
 void frmcol::removeExtraColumns()
 {
-    const RecordSet& settings = m_liste.Adodc2().Recordset();
-    for (int i = 1; i <= 9; ++i) {
+    const SettingsRow settings = m_liste.settingsRow();
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         QString& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)].nom;
-        stored = settings.field(Design::numbered("nom", i));
+        stored = settings.nom(i);
         removeExtraColumn(m_liste.DataGrid1(), stored);
     }
 }
 
 void frmcol::storeSettings()
 {
-    RecordSet& settings = m_liste.Adodc2().Recordset();
-    for (int i = 1; i <= 9; ++i) {
+    SettingsRow settings = m_liste.settingsRow();
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const Row& entry = row(i);
-        settings.setField(Design::numbered("visible", i),
-                          entry.check->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-        settings.setField(Design::numbered("nom", i), entry.nom->currentText());
-        settings.setField(Design::numbered("taille", i), entry.taille->currentText());
+        settings.writeExtraColumn(i, entry.check->isChecked(), entry.nom->currentText(),
+                                  entry.taille->currentText());
     }
 }
 
@@ -344,9 +337,9 @@ void frmcol::addExtraColumns(const Widths& widths)
 {
     DataGrid& grid = m_liste.DataGrid1();
     const RecordSet& films = m_liste.Adodc1().Recordset();
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const Row& entry = row(i);
-        grid.appendColumn(entry.nom->currentText(), films.fieldName(Design::numbered("col", i)),
+        grid.appendColumn(entry.nom->currentText(), films.fieldName(Catalogue::Film::extra(i)),
                           widths[static_cast<size_t>(i - 1)], entry.check->isChecked());
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MainListAccess.h"
+#include "services/MainListAccess.h"
 
 #include <QDialog>
 #include <array>
@@ -42,7 +42,7 @@ private:
         QComboBox* nom = nullptr;
         QComboBox* taille = nullptr;
     };
-    using Widths = std::array<float, 9>;
+    using Widths = std::array<float, Catalogue::extraColumnCount>;
 
     void buildFrame();
     void buildRow(int row);
@@ -58,5 +58,5 @@ private:
     Row& row(int i) { return m_rows[static_cast<size_t>(i - 1)]; }
 
     MainListAccess& m_liste;
-    std::array<Row, 9> m_rows;
+    std::array<Row, Catalogue::extraColumnCount> m_rows;
 };

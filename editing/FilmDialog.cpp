@@ -1,9 +1,9 @@
 // The layout, key hooks, extra rows and detail panel shared by Nouv and Modif.
 #include "editing/FilmDialog.h"
 
-#include "app/MainListAccess.h"
 #include "editing/FilmEntryRules.h"
 #include "services/Design.h"
+#include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
@@ -146,7 +146,7 @@ void FilmDialog::buildDetailPanel()
     m_frame2->hide();
     QFont labelFont(QStringLiteral("MS Sans Serif"));
     labelFont.setPointSizeF(9.75);
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const double top = 240 + 360 * (i - 1);
         const auto index = static_cast<size_t>(i - 1);
         m_labels[index] = rightAlignedLabel(m_frame2, ::Design::numbered("Label0", i), QString(), labelFont,
@@ -199,22 +199,22 @@ void FilmDialog::placeOnScreen()
 
 void FilmDialog::Form_Load()
 {
-    ApplyDetailPanel(m_liste.Adodc2().Recordset().field(QStringLiteral("B")) == QLatin1String("v"));
+    ApplyDetailPanel(m_liste.settingsRow().detailPanelShown());
 }
 
 void FilmDialog::PrepareExtraRows()
 {
-    RecordSet& settings = m_liste.Adodc2().Recordset();
+    const SettingsRow settings = m_liste.settingsRow();
     ExtraColumns& columns = m_liste.extraColumns();
-    for (int i = 1; i <= 9; ++i) {
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& column = columns[static_cast<size_t>(i - 1)];
         bool read = false;
-        const QString visible = settings.field(::Design::numbered("visible", i), &read);
+        const QString visible = settings.visible(i, &read);
         if (read)
             column.visible = visible;
-        if (!FilmEntryRules::isActiveColumn(visible))
+        if (!SettingsRow::offeredInFilmDialogs(visible))
             continue;
-        const QString nom = settings.field(::Design::numbered("nom", i), &read);
+        const QString nom = settings.nom(i, &read);
         if (read)
             column.nom = nom;
         m_labels[static_cast<size_t>(i - 1)]->setText(nom);
@@ -241,10 +241,10 @@ void FilmDialog::ApplyDetailPanel(bool shown)
 
 void FilmDialog::ToggleDetailPanel()
 {
-    RecordSet& settings = m_liste.Adodc2().Recordset();
-    const bool show = settings.field(QStringLiteral("B")) == QLatin1String("i");
+    SettingsRow settings = m_liste.settingsRow();
+    const bool show = settings.detailPanelHidden();
     ApplyDetailPanel(show);
-    settings.setField(QStringLiteral("B"), show ? QStringLiteral("v") : QStringLiteral("i"));
+    settings.setDetailPanelShown(show);
 }
 
 void FilmDialog::Command4_Click()
@@ -285,6 +285,13 @@ bool FilmDialog::eventFilter(QObject* watched, QEvent* event)
             return applyKeyFilter(m_nombre->lineEdit(), keyEvent, &FilmDialog::nombre_KeyPress);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+FilmDialog::FieldValues FilmDialog::enteredFilm() const
+{
+    return {{Catalogue::Film::title(), m_titre->text()},
+            {Catalogue::Film::runningTime(), m_duree->text()},
+            {Catalogue::Film::cdCount(), m_nombre->currentText()}};
 }
 
 bool FilmDialog::hasRequiredFields() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/Catalogue.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -60,6 +62,8 @@ protected:
     void reportRefusedSave(const QString& reason);
     // Both dialogs refuse a wrongly shaped running time with the same message.
     void showBadRunningTime();
+    // Title, running time and CD count as typed, by field name.
+    FieldValues enteredFilm() const;
     bool hasRequiredFields() const;
     bool isRunningTimeValid() const;
     RecordSet& films();
@@ -70,8 +74,8 @@ protected:
     QLineEdit* m_titre = nullptr;
     QLineEdit* m_duree = nullptr;
     QComboBox* m_nombre = nullptr;
-    std::array<QLabel*, 9> m_labels{};
-    std::array<QLineEdit*, 9> m_texts{};
+    std::array<QLabel*, Catalogue::extraColumnCount> m_labels{};
+    std::array<QLineEdit*, Catalogue::extraColumnCount> m_texts{};
     QGroupBox* m_frame2 = nullptr;
     QToolButton* m_command4 = nullptr;
 

@@ -40,10 +40,3 @@ bool FilmEntryRules::IsRunningTimeValid(const QString& duree)
     return duree.size() == 4 && isDigit(duree.at(0)) && duree.at(1) == QLatin1Char('H') &&
            isDigit(duree.at(2), '5') && isDigit(duree.at(3));
 }
-
-bool FilmEntryRules::isActiveColumn(const QString& visible)
-{
-    bool isNumber = false;
-    const double value = visible.trimmed().toDouble(&isNumber);
-    return isNumber && value == 1.0;
-}

@@ -18,7 +18,4 @@ public:
     static bool HasRequiredFields(const QString& titre, const QString& duree, const QString& nombre);
     // True for one digit, a capital "H" and two minute digits from 00 to 59.
     static bool IsRunningTimeValid(const QString& duree);
-
-    // An extra column is active when its visible text reads as the number 1.
-    static bool isActiveColumn(const QString& visible);
 };

@@ -1,8 +1,9 @@
 #include "editing/Modif.h"
 
-#include "app/MainListAccess.h"
+#include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
+#include "store/Catalogue.h"
 #include "store/DataControl.h"
 
 #include <QComboBox>
@@ -13,11 +14,9 @@ namespace
 {
 
 const QString checkedFolder = QStringLiteral(":/editing/pictures/dossier_coche.svg");
-const QString numberField = QStringLiteral("Numéro");
-
 QString extraField(size_t index)
 {
-    return QStringLiteral("col%1").arg(index + 1);
+    return Catalogue::Film::extra(static_cast<int>(index) + 1);
 }
 
 } // namespace
@@ -76,12 +75,12 @@ void Modif::fillFromCurrentFilm()
         const QString value = rows.field(name, &ok);
         return ok ? value : QString();
     };
-    m_filmNumber = read(numberField);
-    if (const QString titre = read(QStringLiteral("Titre")); !titre.isNull())
+    m_filmNumber = read(Catalogue::Film::number());
+    if (const QString titre = read(Catalogue::Film::title()); !titre.isNull())
         m_titre->setText(titre);
-    if (const QString duree = read(QStringLiteral("Durée")); !duree.isNull())
+    if (const QString duree = read(Catalogue::Film::runningTime()); !duree.isNull())
         m_duree->setText(duree);
-    if (const QString nombre = read(QStringLiteral("Nb CD")); !nombre.isNull())
+    if (const QString nombre = read(Catalogue::Film::cdCount()); !nombre.isNull())
         m_nombre->setEditText(nombre);
     for (size_t i = 0; i < m_texts.size(); ++i) {
         if (const QString value = read(extraField(i)); !value.isEmpty())
@@ -103,9 +102,7 @@ void Modif::Command2_Click()
     }
     if (!selectEditedFilm())
         return;
-    FieldValues values = {{QStringLiteral("Titre"), m_titre->text()},
-                          {QStringLiteral("Durée"), m_duree->text()},
-                          {QStringLiteral("Nb CD"), m_nombre->currentText()}};
+    FieldValues values = enteredFilm();
     // An empty extra box is stored as one blank.
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = m_texts[i]->text();
@@ -125,7 +122,7 @@ void Modif::Command1_Click()
 bool Modif::selectEditedFilm()
 {
     RecordSet& rows = films();
-    const int field = rows.fieldIndex(numberField);
+    const int field = rows.fieldIndex(Catalogue::Film::number());
     for (int position = 0; field >= 0 && !m_filmNumber.isNull() && position < rows.RecordCount();
          ++position) {
         if (rows.valueAt(position, field) == m_filmNumber)

@@ -1,8 +1,9 @@
 #include "editing/Nouv.h"
 
-#include "app/MainListAccess.h"
+#include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
+#include "store/Catalogue.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -102,13 +103,11 @@ bool Nouv::addFilm()
         focusRunningTime();
         return false;
     }
-    FieldValues values = {{QStringLiteral("Titre"), m_titre->text()},
-                          {QStringLiteral("Durée"), m_duree->text()},
-                          {QStringLiteral("Nb CD"), m_nombre->currentText()}};
+    FieldValues values = enteredFilm();
     // An empty extra box leaves its field without a value.
     for (size_t i = 0; i < m_texts.size(); ++i) {
         if (!m_texts[i]->text().isEmpty())
-            values.append({QStringLiteral("col%1").arg(i + 1), m_texts[i]->text()});
+            values.append({Catalogue::Film::extra(static_cast<int>(i) + 1), m_texts[i]->text()});
     }
     return storeFilm(true, values);
 }

@@ -1,14 +1,12 @@
 #include "exchange/Exchange.h"
 
-#include "app/MainListAccess.h"
-#include "backup/FileDialog.h"
-#include "backup/Save.h"
-#include "editing/FilmEntryRules.h"
 #include "exchange/Csv.h"
 #include "exchange/FilmImport.h"
 #include "exchange/ListExport.h"
 #include "report/DataR.h"
 #include "services/DataGrid.h"
+#include "services/FileDialog.h"
+#include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "store/DataControl.h"
 
@@ -139,7 +137,7 @@ QStringList extraCaptions(MainListAccess& liste)
 {
     QStringList captions;
     for (const ExtraColumnSetting& setting : liste.extraColumns())
-        captions << (FilmEntryRules::isActiveColumn(setting.visible) ? setting.nom : QString());
+        captions << (SettingsRow::offeredInFilmDialogs(setting.visible) ? setting.nom : QString());
     return captions;
 }
 
@@ -244,7 +242,7 @@ void exportList(MainListAccess& liste)
     if (chosen.isEmpty())
         return;
     const ListExport::Destination destination = ListExport::destination(chosen, filter);
-    if (!Save::replaceAccepted(destination.path, parent))
+    if (!FileDialog::replaceAccepted(destination.path, parent))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;

@@ -3,6 +3,7 @@
 #include "editing/FilmEntryRules.h"
 #include "exchange/Csv.h"
 #include "exchange/ImportColumns.h"
+#include "store/Catalogue.h"
 #include "store/OdbcApi.h"
 
 #include <QRegularExpression>
@@ -80,13 +81,16 @@ ReadLine readLine(const Csv::Reader::Record& record, const ImportColumns& column
 
 QString insertText(qsizetype extraCount)
 {
-    QStringList columns{QStringLiteral("Titre"), QStringLiteral("\"Durée\""), QStringLiteral("\"Nb CD\"")};
-    for (qsizetype i = 1; i <= extraCount; ++i)
-        columns << QStringLiteral("col%1").arg(i);
+    using Catalogue::Film;
+    QStringList columns{Catalogue::quoted(Film::title()), Catalogue::quoted(Film::runningTime()),
+                        Catalogue::quoted(Film::cdCount())};
+    for (int i = 1; i <= extraCount; ++i)
+        columns << Catalogue::quoted(Film::extra(i));
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
-    return QStringLiteral("INSERT INTO Films (%1) VALUES (%2)")
-        .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(Catalogue::quoted(Catalogue::Table::films()), columns.join(QLatin1Char(',')),
+             marks.join(QLatin1Char(',')));
 }
 
 QVariantList valuesOf(const ImportedFilm& film)
@@ -109,7 +113,11 @@ void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
 bool FilmImport::readExistingFilms(odbc::Connection& connection, QString* error)
 {
     odbc::Statement films(connection);
-    if (!films.execute(QStringLiteral("SELECT Titre, \"Durée\" FROM Films"), {}, error))
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3")
+                            .arg(Catalogue::quoted(Catalogue::Film::title()),
+                                 Catalogue::quoted(Catalogue::Film::runningTime()),
+                                 Catalogue::quoted(Catalogue::Table::films()));
+    if (!films.execute(sql, {}, error))
         return false;
     QByteArray titre;
     QByteArray duree;

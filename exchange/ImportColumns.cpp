@@ -1,5 +1,7 @@
 #include "exchange/ImportColumns.h"
 
+#include "store/Catalogue.h"
+
 #include <algorithm>
 #include <array>
 
@@ -22,11 +24,17 @@ QStringList othersOf(const Names& names)
     return others;
 }
 
-const std::array fixedNames{
-    Names{"titre", {"title"}},
-    Names{"duree", {"running time", "duration"}},
-    Names{"nb cd", {"nombre de cd", "nombre cd"}},
-};
+// Headers of the title, the running time and the CD count: the field's own
+// name, as the grid heads its column, and the other usual names.
+std::array<QStringList, 3> fixedNames()
+{
+    using Catalogue::Film;
+    return {QStringList{foldedName(Film::title()), QStringLiteral("title")},
+            QStringList{foldedName(Film::runningTime()), QStringLiteral("running time"),
+                        QStringLiteral("duration")},
+            QStringList{foldedName(Film::cdCount()), QStringLiteral("nombre de cd"),
+                        QStringLiteral("nombre cd")}};
+}
 
 // English names of the usual extra columns, as catalogue programs head them.
 const std::array englishNames{
@@ -61,11 +69,6 @@ const std::array englishNames{
     Names{"date d'achat", {"purchase date"}},
     Names{"prix", {"purchase price", "price"}},
 };
-
-bool namedBy(const Names& names, const QString& folded)
-{
-    return folded == QLatin1String(names.caption) || othersOf(names).contains(folded);
-}
 
 // Every folded name under which a caption is recognised.
 QStringList namesOf(const QString& caption)
@@ -102,11 +105,12 @@ ImportColumns ImportColumns::match(const QStringList& headers, const QStringList
         extraNames.push_back(caption.trimmed().isEmpty() ? QStringList() : namesOf(caption));
 
     const std::array fixed{&columns.titre, &columns.duree, &columns.nbCd};
+    const std::array<QStringList, fixed.size()> fixedHeaders = fixedNames();
     for (int column = 0; column < headers.size(); ++column) {
         const QString folded = foldedName(headers.at(column));
         bool used = false;
-        for (size_t i = 0; i < fixedNames.size() && !used; ++i) {
-            if (*fixed.at(i) == none && namedBy(fixedNames.at(i), folded)) {
+        for (size_t i = 0; i < fixed.size() && !used; ++i) {
+            if (*fixed.at(i) == none && fixedHeaders.at(i).contains(folded)) {
                 *fixed.at(i) = column;
                 used = true;
             }

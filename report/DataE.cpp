@@ -1,5 +1,6 @@
 #include "report/DataE.h"
 
+#include "store/Catalogue.h"
 #include "store/ODBC.h"
 
 #include <algorithm>
@@ -33,6 +34,12 @@ struct Field {
 };
 
 } // namespace
+
+QString DataE::filmsCommandText()
+{
+    using namespace Catalogue;
+    return QStringLiteral("select * from %1 order by %2").arg(quoted(Table::films()), quoted(Film::title()));
+}
 
 bool DataE::open(QString* error)
 {
@@ -68,11 +75,14 @@ bool DataE::readFilms(QString* error)
     if (!films.execute(filmsCommandText(), {}, &detail))
         return fail(error, unreadable, detail);
 
-    std::array fields{Field{columnOf(films.columnNames(), QStringLiteral("Titre")), &FilmLine::titre},
-                      Field{columnOf(films.columnNames(), QStringLiteral("Durée")), &FilmLine::duree},
-                      Field{columnOf(films.columnNames(), QStringLiteral("Nb CD")), &FilmLine::nbCd}};
+    using Film = Catalogue::Film;
+    std::array fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
+                      Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
+                      Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};
     if (std::ranges::any_of(fields, [](const Field& field) { return field.column < 0; }))
-        return fail(error, QStringLiteral("La table des films n'a pas les colonnes Titre, Durée et Nb CD."),
+        return fail(error,
+                    QStringLiteral("La table des films n'a pas les colonnes %1, %2 et %3.")
+                        .arg(Film::title(), Film::runningTime(), Film::cdCount()),
                     {});
     // Some drivers only hand out the columns of a row from left to right.
     std::ranges::sort(fields, {}, &Field::column);

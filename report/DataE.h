@@ -27,7 +27,7 @@ public:
     std::vector<FilmLine> takeFilms() { return std::move(m_rsFilms); }
     odbc::Connection& ListeFilms() { return m_listeFilms; }
 
-    static QString filmsCommandText() { return QStringLiteral("select * from Films order by Titre"); }
+    static QString filmsCommandText();
 
 private:
     bool readFilms(QString* error);

@@ -1,6 +1,7 @@
 #include "search/SearchQuery.h"
 
 #include "search/LikeMatch.h"
+#include "store/Catalogue.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <array>
@@ -13,12 +14,13 @@ namespace
 // only ever travels as the bound pattern.
 QString statementText(SearchMode mode)
 {
-    static const QString byTitle = QStringLiteral(
-        "SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre, \"Durée\"");
-    static const QString byRunningTime =
-        QStringLiteral("SELECT \"Numéro\", Titre, \"Durée\" FROM Films WHERE upper(\"Durée\") LIKE ? ORDER "
-                       "BY \"Durée\", Titre");
-    return mode == SearchMode::ByTitle ? byTitle : byRunningTime;
+    using namespace Catalogue;
+    const QString title = quoted(Film::title());
+    const QString runningTime = quoted(Film::runningTime());
+    const QString searched = mode == SearchMode::ByTitle ? title : runningTime;
+    const QString tieBreak = mode == SearchMode::ByTitle ? runningTime : title;
+    return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE upper(%5) LIKE ? ORDER BY %5, %6")
+        .arg(quoted(Film::number()), title, runningTime, quoted(Table::films()), searched, tieBreak);
 }
 
 // Beyond this many bytes SQLite refuses a LIKE pattern (SQLITE_MAX_LIKE_PATTERN_LENGTH).

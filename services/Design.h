@@ -16,7 +16,7 @@ inline QFont font(const QString& family, double points, bool bold)
     return font;
 }
 
-// Names such as "nom3", "col7" or "Text2": a prefix and a number.
+// Control names such as "Check3" or "Text2": a prefix and a number.
 inline QString numbered(const char* prefix, int i)
 {
     return QLatin1String(prefix) + QString::number(i);

@@ -1,5 +1,6 @@
 #include "store/RecordSet.h"
 
+#include "store/Catalogue.h"
 #include "store/FrenchCollation.h"
 
 #include <QtEndian>
@@ -32,16 +33,9 @@ RecordSet::RecordSet(QObject* parent) : QObject(parent), m_collation(std::make_u
 
 RecordSet::~RecordSet() = default;
 
-QString RecordSet::quoted(const QString& identifier)
-{
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 QString RecordSet::quotedTable() const
 {
-    return quoted(m_table);
+    return Catalogue::quoted(m_table);
 }
 
 int RecordSet::fieldIndex(const QString& name) const
@@ -170,7 +164,7 @@ bool RecordSet::insertPending(QString* error)
     QStringList marks;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        columns << quoted(m_fieldNames.at(field));
+        columns << Catalogue::quoted(m_fieldNames.at(field));
         marks << QStringLiteral("?");
         values << cell(m_pendingRow, field);
     }
@@ -194,7 +188,7 @@ bool RecordSet::updatePending(QString* error)
     QStringList assignments;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        assignments << quoted(m_fieldNames.at(field)) + QStringLiteral("=?");
+        assignments << Catalogue::quoted(m_fieldNames.at(field)) + QStringLiteral("=?");
         values << cell(m_pendingRow, field);
     }
     values << m_keys[static_cast<size_t>(m_pendingRow)];

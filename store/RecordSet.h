@@ -89,7 +89,6 @@ private:
     void forgetSortKey(int physicalRow, int field);
     const std::vector<quint32>& ranks(int field);
     QString quotedTable() const;
-    static QString quoted(const QString& identifier);
 
     odbc::Connection* m_connection = nullptr;
     QString m_table;

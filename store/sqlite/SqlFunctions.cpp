@@ -25,26 +25,28 @@ void destroyCollation(void* collation)
 
 // ASCII and the two-byte Latin-1 letters (U+00C0 to U+00FE, the French ones
 // among them) without ICU: the same result as ICU's root-locale mapping, which
-// for these maps each lower-case letter to the one 0x20 below it. False, and
-// nothing to rely on in upper, when the text holds any other character.
-bool upperLatin(std::string_view text, std::string& upper)
+// for these maps each lower-case letter to the one 0x20 below it. Writes
+// text.size() bytes to upper; false, and nothing to rely on there, when the
+// text holds any other character.
+bool upperLatin(std::string_view text, char* upper)
 {
-    upper.assign(text);
-    for (size_t i = 0; i < upper.size(); ++i) {
-        auto& byte = reinterpret_cast<unsigned char&>(upper[i]);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    auto* out = reinterpret_cast<unsigned char*>(upper);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = in[i];
         if (byte < 0x80) {
-            if (byte >= 'a' && byte <= 'z')
-                byte -= 0x20;
+            out[i] = byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 0x20) : byte;
             continue;
         }
         // C3 80..C3 BE: U+00C0..U+00FE. U+00DF (C3 9F) becomes "SS", U+00FF (C3 BF) "Ÿ".
-        if (byte != 0xC3 || i + 1 == upper.size())
+        if (byte != 0xC3 || i + 1 == text.size())
             return false;
-        auto& next = reinterpret_cast<unsigned char&>(upper[++i]);
+        const unsigned char next = in[++i];
         if (next < 0x80 || next > 0xBE || next == 0x9F)
             return false;
-        if (next >= 0xA0 && next != 0xB7) // U+00E0..U+00FE, but not the division sign
-            next -= 0x20;
+        out[i - 1] = byte;
+        // U+00E0..U+00FE, but not the division sign
+        out[i] = next >= 0xA0 && next != 0xB7 ? static_cast<unsigned char>(next - 0x20) : next;
     }
     return true;
 }
@@ -77,17 +79,29 @@ void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_null(context);
         return;
     }
-    const std::string upper = upperText(std::string_view(
-        reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(arguments[0]))));
-    sqlite3_result_text(context, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+    const std::string_view value(reinterpret_cast<const char*>(text),
+                                 static_cast<size_t>(sqlite3_value_bytes(arguments[0])));
+    // The quick way writes straight into the result, which SQLite then owns.
+    auto* upper = static_cast<char*>(sqlite3_malloc64(value.size() + 1));
+    if (!upper) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (upperLatin(value, upper)) {
+        sqlite3_result_text64(context, upper, value.size(), sqlite3_free, SQLITE_UTF8);
+        return;
+    }
+    sqlite3_free(upper);
+    const std::string folded = upperUtf8(value.data(), static_cast<int>(value.size()));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
 
 std::string upperText(std::string_view text)
 {
-    std::string upper;
-    if (!upperLatin(text, upper))
+    std::string upper(text.size(), '\0');
+    if (!upperLatin(text, upper.data()))
         upper = upperUtf8(text.data(), static_cast<int>(text.size()));
     return upper;
 }

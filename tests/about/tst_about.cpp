@@ -1,5 +1,5 @@
-#include "about/Desktop.h"
 #include "about/frmAbout.h"
+#include "services/Desktop.h"
 #include "services/MessageBox.h"
 #include "services/ProgramSettings.h"
 

@@ -100,26 +100,6 @@ private Q_SLOTS:
         QFETCH(bool, filled);
         QCOMPARE(FilmEntryRules::HasRequiredFields(titre, duree, nombre), filled);
     }
-
-    void activeColumn_data()
-    {
-        QTest::addColumn<QString>("visible");
-        QTest::addColumn<bool>("active");
-        QTest::newRow("1") << "1" << true;
-        QTest::newRow("1.0") << "1.0" << true;
-        QTest::newRow("0") << "0" << false;
-        QTest::newRow("2") << "2" << false;
-        QTest::newRow("sans valeur") << QString() << false;
-        QTest::newRow("vide") << "" << false;
-        QTest::newRow("texte") << "oui" << false;
-    }
-
-    void activeColumn()
-    {
-        QFETCH(QString, visible);
-        QFETCH(bool, active);
-        QCOMPARE(FilmEntryRules::isActiveColumn(visible), active);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestEntryRules)

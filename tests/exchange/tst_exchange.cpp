@@ -1,5 +1,5 @@
 #include "app/Liste.h"
-#include "backup/FileDialog.h"
+#include "services/FileDialog.h"
 #include "exchange/ListExport.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"

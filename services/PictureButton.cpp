@@ -1,4 +1,4 @@
-#include "backup/PictureButton.h"
+#include "services/PictureButton.h"
 
 #include "services/PictureBox.h"
 #include "services/Twips.h"

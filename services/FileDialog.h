@@ -22,6 +22,8 @@ QString getSaveFileName(QWidget* parent, const QString& title, const QString& fi
                         QString* selectedFilter = nullptr);
 // An existing file to read, or a null string when the user cancels.
 QString getOpenFileName(QWidget* parent, const QString& title, const QString& filter);
+// Asks before an existing file is replaced; true when there is none or the user agrees.
+bool replaceAccepted(const QString& destination, QWidget* parent);
 
 // Test double.
 void setRecording(bool recording);

@@ -1,4 +1,4 @@
-#include "about/Desktop.h"
+#include "services/Desktop.h"
 
 #include <QDesktopServices>
 #include <QProcess>

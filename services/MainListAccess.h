@@ -1,19 +1,12 @@
 #pragma once
 
-#include <QString>
-#include <array>
+#include "store/DataControl.h"
+#include "store/SettingsRow.h"
 
-class DataControl;
+#include <QString>
+
 class DataGrid;
 class QWidget;
-
-// The nine extra-column settings exactly as last read from the settings row.
-struct ExtraColumnSetting {
-    QString visible;
-    QString nom;
-    QString taille;
-};
-using ExtraColumns = std::array<ExtraColumnSetting, 9>; // index 0 is extra column 1
 
 // What the main window offers the dialogs that work on its record sets.
 class MainListAccess
@@ -24,6 +17,7 @@ public:
     virtual DataControl& Adodc1() = 0; // films
     virtual DataControl& Adodc2() = 0; // settings; its current row is the settings row
     virtual DataGrid& DataGrid1() = 0;
+    // The extra-column settings exactly as last read from the settings row.
     virtual ExtraColumns& extraColumns() = 0;
     virtual void RefreshFilmCount() = 0;
     virtual void ApplyCurrentSort() = 0;
@@ -34,4 +28,6 @@ public:
     virtual bool closeCatalogue(QString* error = nullptr) = 0;
     // Opens the catalogue again and shows it as start-up does.
     virtual bool reopenCatalogue(QString* error = nullptr) = 0;
+
+    SettingsRow settingsRow() { return SettingsRow(Adodc2().Recordset()); }
 };

@@ -1,6 +1,9 @@
-#include "backup/FileDialog.h"
+#include "services/FileDialog.h"
+
+#include "services/MessageBox.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <utility>
 
 namespace FileDialog
@@ -68,6 +71,18 @@ QString getOpenFileName(QWidget* parent, const QString& title, const QString& fi
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return ask(dialog).fileName;
+}
+
+bool replaceAccepted(const QString& destination, QWidget* parent)
+{
+    if (!QFileInfo(destination).isFile())
+        return true;
+    return MessageBox::show(parent,
+                            QStringLiteral("Le fichier « %1 » existe déjà.\r\nVoulez-vous le remplacer ?")
+                                .arg(destination),
+                            QStringLiteral("Confirmer le remplacement du fichier"),
+                            MessageBox::Icon::Question,
+                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
 }
 
 void setRecording(bool recording)

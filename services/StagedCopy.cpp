@@ -1,4 +1,4 @@
-#include "backup/StagedCopy.h"
+#include "services/StagedCopy.h"
 
 #include <QFile>
 #include <QFileInfo>

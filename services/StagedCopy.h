@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backup/SaveErrors.h"
+#include "services/SaveErrors.h"
 
 #include <QByteArray>
 #include <QString>
