@@ -1,7 +1,7 @@
 #include "app/Liste.h"
-#include "services/FileDialog.h"
 #include "exchange/ListExport.h"
 #include "services/DataGrid.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
