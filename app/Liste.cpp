@@ -13,6 +13,7 @@
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/Catalogue.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 #include <QAction>
@@ -78,6 +79,7 @@ bool Liste::startBehindSplash(bool& registered)
     buildControls();
     buildCommands();
     buildMenus();
+    setDesignSize();
     openCatalogue();
     m_databasePath = ProgramFolder::databasePath();
     registered = ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
@@ -203,12 +205,16 @@ void Liste::Command3_Click()
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     RecordSet& films = m_adodc1.Recordset();
-    if (!films.Delete()) {
-        MessageBox::show(this,
-                         QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
-                                        "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                        "ou que ce film n'est pas en double"),
-                         QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
+    QString error;
+    if (!films.Delete(&error)) {
+        QString text = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                      "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                      "ou que ce film n'est pas en double");
+        // A refusal of the database itself has a reason of its own, said after.
+        if (FailureReason::isDriverDiagnostic(error))
+            text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
+        MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"),
+                         MessageBox::Icon::Critical);
     }
     writeCount(films.RecordCount());
 }
@@ -274,9 +280,10 @@ void Liste::closeEvent(QCloseEvent* event)
 {
     QString error;
     if (!storePendingSettings(&error)) {
-        MessageBox::show(
-            this, QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
-            MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(this,
+                         QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") +
+                             FailureReason::explain(error),
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     event->accept();
 }

@@ -76,6 +76,7 @@ private:
     void buildControls();
     void buildCommands();
     void buildMenus();
+    void setDesignSize();
     void Form_Resize();
     void showHint(QObject* control);
     void Command7_MouseMove();

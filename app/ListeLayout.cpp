@@ -149,6 +149,11 @@ void Liste::buildControls()
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
     }
+}
+
+// Once the menu bar holds its menus, so that its height is known.
+void Liste::setDesignSize()
+{
     setOuterSizeTwips(10935 + frameWidthTwips, 6750 + frameHeightTwips);
 }
 

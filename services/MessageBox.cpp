@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace
 {
 
@@ -33,12 +35,16 @@ QMessageBox::Icon toQt(MessageBox::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The answer that changes nothing.
+MessageBox::Answer defaultAnswer(MessageBox::Buttons buttons)
+{
+    return buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::No : MessageBox::Answer::Ok;
+}
+
 MessageBox::Answer recordedAnswer(MessageBox::Buttons buttons)
 {
     auto& answers = recorder().answers;
-    if (!answers.isEmpty())
-        return answers.takeFirst();
-    return buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::No : MessageBox::Answer::Ok;
+    return answers.isEmpty() ? defaultAnswer(buttons) : answers.takeFirst();
 }
 
 } // namespace
@@ -52,6 +58,12 @@ MessageBox::Answer MessageBox::show(QWidget* parent, const QString& text, const 
     }
     QString shownText = text;
     shownText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Without a screen nobody could answer a box: the message goes to the
+    // standard error instead, and the answer is the one that changes nothing.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        std::fputs(qUtf8Printable(title + QStringLiteral(" : ") + shownText + QLatin1Char('\n')), stderr);
+        return defaultAnswer(buttons);
+    }
     const auto qtButtons = buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(toQt(icon), title, shownText, qtButtons, parent);
     box.setTextFormat(Qt::PlainText);

@@ -70,7 +70,8 @@ QString diagnostics(short handleType, void* handle)
          succeeded(SQLGetDiagRec(handleType, handle, record, state.data(), &native, message.data(),
                                  static_cast<SQLSMALLINT>(message.size()), &length));
          ++record) {
-        parts << QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
+        parts << QLatin1Char('[') + QString::fromLatin1(reinterpret_cast<const char*>(state.data())) +
+                     QStringLiteral("] ") + QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
     }
     return parts.join(QLatin1Char(' '));
 }

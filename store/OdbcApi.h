@@ -103,7 +103,8 @@ private:
     QString m_error;
 };
 
-// Driver diagnostics of the last failing call on a handle.
+// Driver diagnostics of the last failing call on a handle: each record as
+// "[SQLSTATE] message" (see FailureReason).
 QString diagnostics(short handleType, void* handle);
 
 } // namespace odbc
