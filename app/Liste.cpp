@@ -6,6 +6,7 @@
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "exchange/Exchange.h"
 #include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
@@ -246,6 +247,16 @@ void Liste::personal_Click()
 void Liste::mnucopie_Click()
 {
     frmcopie::open(*this);
+}
+
+void Liste::mnuexport_Click()
+{
+    Exchange::exportList(*this);
+}
+
+void Liste::mnuimport_Click()
+{
+    Exchange::importFilms(*this);
 }
 
 void Liste::about_Click()

@@ -58,6 +58,8 @@ public:
     void trieduree_Click();
     void personal_Click();
     void mnucopie_Click();
+    void mnuexport_Click();
+    void mnuimport_Click();
     void about_Click();
 
     QPushButton* button(const QString& name) const;
