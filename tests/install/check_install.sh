@@ -40,8 +40,6 @@ status=0
 expect_line "$(cat "$work/err")" "pelirex : argument inconnu « --tout »"
 
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-# "minimal", not "offscreen": without a screen of any kind the program writes its
-# messages to the standard error, and the probe must see the real boxes.
 export ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=minimal QT_PLUGIN_PATH=$probe_plugins
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 catalogue=$XDG_DATA_HOME/Pelirex/Pelirex/DIVX.mdb
