@@ -27,6 +27,13 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, QStrin
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 
+// Whether the engine behind the data source checks the user name and password
+// of a connection. SQLite opens a file and checks neither, so nothing needs to
+// be fetched for it; an engine with a server does.
+bool engineChecksPasswords();
+void setEngineChecksPasswordsForTests(bool checks);
+
+
 // "DSN=Pelirex". With databasePath, the connection opens that file whatever
 // file the data source names at the moment (another copy of the program may
 // have registered its own folder since), unless the path holds a ";", which the

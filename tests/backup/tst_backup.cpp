@@ -8,6 +8,7 @@
 #include "services/SaveErrors.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -30,17 +31,6 @@ const QString fourFilms =
 const QString metropolisOnly =
     TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")});
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The first value of the first row that sql reads from any SQLite file.
 QString sqliteValue(const QString& path, const QString& sql)
