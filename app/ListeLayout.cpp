@@ -60,7 +60,7 @@ const CommandDesign commands[] = {
 
 QFont arialBold12()
 {
-    return Design::font(QStringLiteral("Arial"), 12, true);
+    return Design::font("Arial", 12, true);
 }
 
 QFrame* captionlessFrame(QWidget* parent, const char* name)

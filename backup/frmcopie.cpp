@@ -1,6 +1,7 @@
 #include "backup/frmcopie.h"
 
 #include "backup/CatalogueTransfer.h"
+#include "services/Design.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStandardPaths>
 
 namespace
@@ -63,8 +63,7 @@ frmcopie::frmcopie(MainListAccess& liste, QWidget* parent) : QDialog(parent), m_
 void frmcopie::open(MainListAccess& liste)
 {
     frmcopie dialog(liste, liste.dialogParent());
-    if (const QScreen* screen = dialog.screen())
-        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    Design::centreOnScreen(dialog);
     dialog.exec();
 }
 

@@ -12,12 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 namespace
@@ -41,20 +39,12 @@ const QStringList columnWidths = {QStringLiteral("500"),   QStringLiteral("1000"
                                   QStringLiteral("3000"),  QStringLiteral("5000"), QStringLiteral("7500"),
                                   QStringLiteral("10000"), QStringLiteral("15000")};
 
-QFont headingFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    return font;
-}
-
 QLabel* heading(QWidget* parent, const QString& name, const QString& text, Qt::Alignment alignment,
                 const QRect& place)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFont(headingFont());
+    label->setFont(Design::font("MS Sans Serif", 9.75, true));
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setGeometry(place);
     return label;
@@ -113,7 +103,7 @@ frmcol::frmcol(MainListAccess& liste, QWidget* parent) : QDialog(parent), m_list
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i)
         buildRow(i);
     buildButtons();
-    centreOnScreen();
+    Design::centreOnScreen(*this);
     Form_Load();
     fillFromSettings();
 }
@@ -182,13 +172,6 @@ void frmcol::buildButtons()
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, design.handler);
     }
-}
-
-void frmcol::centreOnScreen()
-{
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void frmcol::Form_Load()

@@ -1,19 +1,18 @@
 #include "search/Recherche.h"
 
 #include "search/FoundFilmsModel.h"
+#include "services/Design.h"
 #include "services/PictureBox.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
 #include "store/ODBC.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -23,17 +22,9 @@
 namespace
 {
 
-QFont designFont(const QString& family, double points, bool bold = false)
-{
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 QFont sansSerif()
 {
-    return designFont(QStringLiteral("MS Sans Serif"), 8.25);
+    return Design::font("MS Sans Serif", 8.25);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place)
@@ -135,13 +126,13 @@ QWidget* Recherche::buildControls()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(Twips::toPixelsX(8400), Twips::toPixelsY(5880));
-    client->setFont(designFont(QStringLiteral("Arial"), 8.25));
+    client->setFont(Design::font("Arial", 8.25));
 
     auto* frame1 = new QGroupBox(client);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(Twips::rect(120, 120, 8175, 735));
     label(frame1, "Label1", QStringLiteral("Recherche :"), Twips::rect(120, 240, 1455, 255))
-        ->setFont(designFont(QStringLiteral("Arial"), 12, true));
+        ->setFont(Design::font("Arial", 12, true));
 
     m_txtSearch = new QLineEdit(client);
     m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
@@ -196,9 +187,7 @@ QStatusBar* Recherche::buildStatusBar()
 void Recherche::centreOnScreen()
 {
     layout()->activate();
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    Design::centreOnScreen(*this);
 }
 
 void Recherche::Form_Load()

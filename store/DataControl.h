@@ -28,6 +28,6 @@ public:
 private:
     QString m_connectionText;
     QString m_recordSource;
-    odbc::Connection m_connection;
+    OdbcApi::Connection m_connection;
     RecordSet m_recordset;
 };

@@ -6,7 +6,7 @@
 #include <array>
 #include <mutex>
 
-namespace odbc
+namespace OdbcApi
 {
 
 class Environment
@@ -293,4 +293,4 @@ qint64 Statement::rowsAffected() const
     return rows;
 }
 
-} // namespace odbc
+} // namespace OdbcApi
