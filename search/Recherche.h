@@ -33,8 +33,8 @@ public:
     void txtSearch_Change();
     void lsvResult_ItemClick(const QModelIndex& item);
     // The controls keep their design names, which speak of a first and a last
-    // name: mnuPrenom switches to searching by running time, txtNom shows the
-    // chosen film's title, txtPrenom its running time.
+    // name: mnuPrenom switches the search between titles and running times,
+    // txtNom shows the chosen film's title, txtPrenom its running time.
     void mnuPrenom_Click(); // toggles between search by title and by running time
     void Command1_Click();
     void mnuQuitter_Click();
