@@ -16,12 +16,19 @@ int runPelirex(const std::function<void(Liste&)>& listShown)
 {
     QApplication::setOrganizationName(QStringLiteral("Pelirex"));
     QApplication::setApplicationName(QStringLiteral("Pelirex"));
+    // Lets the desktop match the window with the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelirex.Pelirex"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtFrench);
 
+    QString problem;
+    if (!ProgramFolder::provideCatalogue(&problem)) {
+        MessageBox::show(nullptr, problem, MessageBox::programTitle(), MessageBox::Icon::Critical);
+        return 1;
+    }
     CatalogueLock lock(ProgramFolder::databasePath());
     if (!lock.tryLock()) {
         MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),

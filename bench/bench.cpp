@@ -338,6 +338,13 @@ int main(int argc, char** argv)
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        out() << "Utilisation : bench [--sizes N,N,...] [--repetitions N]\n"
+                 "Mesure le programme sur des listes générées (1000, 10000 et 100000 films par défaut,\n"
+                 "5 mesures de chaque travail) face au même travail fait par SQLite nu ; imprime les\n"
+                 "médianes en millisecondes et leur rapport, en tableau Markdown.\n";
+        return 0;
+    }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
         return launchProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
@@ -348,13 +355,18 @@ int main(int argc, char** argv)
 
     QList<int> sizes = {1000, 10000, 100000};
     int repetitions = 5;
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == QLatin1String("--sizes")) {
+    for (int i = 1; i < arguments.size(); i += 2) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (hasValue && arguments.at(i) == QLatin1String("--sizes")) {
             sizes.clear();
             for (const QString& size : arguments.at(i + 1).split(QLatin1Char(',')))
                 sizes << size.toInt();
-        } else if (arguments.at(i) == QLatin1String("--repetitions")) {
+        } else if (hasValue && arguments.at(i) == QLatin1String("--repetitions")) {
             repetitions = std::max(1, arguments.at(i + 1).toInt());
+        } else {
+            QTextStream(stderr) << "bench : argument inconnu ou sans valeur « " << arguments.at(i)
+                                << " » (voir bench --help)\n";
+            return 2;
         }
     }
     out() << "| films | travail | programme (ms) | SQLite nu (ms) | rapport |\n|---|---|---|---|---|\n";

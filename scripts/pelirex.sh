@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then starts Pelirex ("run"),
-# runs every test ("test") or the benchmark ("bench").
+# runs every test ("test"), the benchmark ("bench") or builds the Debian
+# package ("package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n qtkeychain-qt6-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc libsqlite3-dev libicu-dev fonts-dejavu-core fonts-liberation)
-test_packages=(clang-14 libclang-rt-14-dev sqlite3)
+test_packages=(clang-14 libclang-rt-14-dev sqlite3 desktop-file-utils appstream dpkg-dev file)
+package_packages=(dpkg-dev file)
 
 install_missing() {
   local missing=()
@@ -45,8 +47,14 @@ case "${1:-run}" in
     cmake --build build -j "$jobs"
     exec build/bench "${@:2}"
     ;;
+  package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+    cmake --build build-package -j "$jobs"
+    (cd build-package && cpack)
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac
