@@ -139,10 +139,29 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseMove && watched == m_picIcon)
         picIcon_MouseMove();
-    else if (event->type() == QEvent::MouseButtonRelease && watched == m_label2 &&
-             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        Label2_Click();
+    else if (watched == m_label2)
+        followLabel2Click(*event);
     return QDialog::eventFilter(watched, event);
+}
+
+// A click is a press and a release of the left button both over the label: a
+// press that the user drags away before releasing opens nothing.
+void frmAbout::followLabel2Click(const QEvent& event)
+{
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonRelease)
+        return;
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    if (mouse.button() != Qt::LeftButton)
+        return;
+    const bool over = m_label2->rect().contains(mouse.position().toPoint());
+    if (event.type() == QEvent::MouseButtonPress) {
+        m_label2Pressed = over;
+        return;
+    }
+    const bool clicked = m_label2Pressed && over;
+    m_label2Pressed = false;
+    if (clicked)
+        Label2_Click();
 }
 
 void frmAbout::Label2_MouseMove()

@@ -6,12 +6,14 @@
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "exchange/Exchange.h"
 #include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/Catalogue.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 #include <QAction>
@@ -77,6 +79,7 @@ bool Liste::startBehindSplash(bool& registered)
     buildControls();
     buildCommands();
     buildMenus();
+    setDesignSize();
     openCatalogue();
     m_databasePath = ProgramFolder::databasePath();
     registered = ODBC::RegisterDataSource(m_databasePath, ODBC::dataSourceName(),
@@ -202,12 +205,16 @@ void Liste::Command3_Click()
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     RecordSet& films = m_adodc1.Recordset();
-    if (!films.Delete()) {
-        MessageBox::show(this,
-                         QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
-                                        "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                        "ou que ce film n'est pas en double"),
-                         QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
+    QString error;
+    if (!films.Delete(&error)) {
+        QString text = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                      "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                      "ou que ce film n'est pas en double");
+        // A refusal of the database itself has a reason of its own, said after.
+        if (FailureReason::isDriverDiagnostic(error))
+            text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
+        MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"),
+                         MessageBox::Icon::Critical);
     }
     writeCount(films.RecordCount());
 }
@@ -242,6 +249,16 @@ void Liste::mnucopie_Click()
     frmcopie::open(*this);
 }
 
+void Liste::mnuexport_Click()
+{
+    Exchange::exportList(*this);
+}
+
+void Liste::mnuimport_Click()
+{
+    Exchange::importFilms(*this);
+}
+
 void Liste::about_Click()
 {
     frmAbout::open(this);
@@ -263,9 +280,10 @@ void Liste::closeEvent(QCloseEvent* event)
 {
     QString error;
     if (!storePendingSettings(&error)) {
-        MessageBox::show(
-            this, QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
-            MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(this,
+                         QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") +
+                             FailureReason::explain(error),
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     event->accept();
 }

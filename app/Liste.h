@@ -58,6 +58,8 @@ public:
     void trieduree_Click();
     void personal_Click();
     void mnucopie_Click();
+    void mnuexport_Click();
+    void mnuimport_Click();
     void about_Click();
 
     QPushButton* button(const QString& name) const;
@@ -74,6 +76,7 @@ private:
     void buildControls();
     void buildCommands();
     void buildMenus();
+    void setDesignSize();
     void Form_Resize();
     void showHint(QObject* control);
     void Command7_MouseMove();

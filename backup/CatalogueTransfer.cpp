@@ -6,6 +6,7 @@
 #include "services/MessageBox.h"
 #include "services/StagedCopy.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 
 namespace CatalogueTransfer
 {
@@ -60,9 +61,8 @@ QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const
             .arg(keptAside);
     QString reason;
     if (!liste.reopenCatalogue(&reason))
-        return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n%1\r\nVeuillez relancer le "
-                              "programme.")
-            .arg(reason);
+        return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n") +
+               FailureReason::explain(reason) + QStringLiteral("\r\nVeuillez relancer le programme.");
     if (error == Save::RestoredListUnreadable)
         return QStringLiteral(
             "La sauvegarde ne peut pas être ouverte : la liste précédente a été remise en place.");

@@ -3,6 +3,8 @@
 #include "store/FrenchCollation.h"
 #include "store/sqlite/SqlFunctions.h"
 
+#include <QList>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -101,6 +103,37 @@ void BareCatalogue::insertFilm(const QString& titre, const QString& duree, const
     bindText(statement, 1, titre);
     bindText(statement, 2, duree);
     bindText(statement, 3, nombre);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+}
+
+void BareCatalogue::importCsv(const QByteArray& csv)
+{
+    run("BEGIN");
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES (?, ?, '1')", -1,
+                       &statement, nullptr);
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype comma = lines.at(i).lastIndexOf(',');
+        if (comma < 0)
+            continue;
+        const int minutes = lines.at(i).mid(comma + 1).toInt();
+        bindText(statement, 1, QString::fromUtf8(lines.at(i).left(comma)));
+        bindText(statement, 2,
+                 QStringLiteral("%1H%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0')));
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    run("COMMIT");
+}
+
+void BareCatalogue::deleteFilmsTitledLike(const QString& pattern)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, "DELETE FROM Films WHERE Titre LIKE ?", -1, &statement, nullptr);
+    bindText(statement, 1, pattern);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
 }

@@ -183,6 +183,38 @@ void benchmarkLaunch(int size, int repetitions, const QString& executable, const
                  .arg(withSplash.megabytes, 0, 'f', 0);
     out().flush();
 }
+
+// A CSV file of as many films as the catalogue holds, imported through the menu
+// entry; each run's films are taken out again before the next run.
+void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bare, const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("import.csv"));
+    const QString imported = QStringLiteral("Importé %");
+    int run = 0;
+    QByteArray csv;
+    const auto prepare = [&] {
+        bare.deleteFilmsTitledLike(imported);
+        csv = "Titre,Durée\n";
+        ++run;
+        for (int i = 0; i < size; ++i)
+            csv += QStringLiteral("Importé %1 film %2,%3\n").arg(run).arg(i).arg(i % 600).toUtf8();
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(csv);
+    };
+    const double importProgram = median(repetitions, prepare, [&] {
+        importFileAsMenuEntry(liste, path);
+        settle();
+    });
+    const double importBare = median(repetitions, prepare, [&] {
+        bare.importCsv(csv);
+        bare.load();
+    });
+    bare.deleteFilmsTitledLike(imported);
+    printRow(size, QStringLiteral("importation d'un fichier CSV de %1 lignes").arg(size), importProgram,
+             importBare);
+}
+
 void benchmarkSize(int size, int repetitions, const QString& executable)
 {
     QTemporaryDir folder;
@@ -327,6 +359,8 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         repetitions, [] {}, [&] { bare.readForReport(); });
     printRow(size, QStringLiteral("mise en page de la liste imprimée (%1 pages)").arg(pageCount),
              layoutProgram, layoutBare);
+
+    benchmarkImport(size, repetitions, *liste, bare, folder.path());
 }
 
 } // namespace

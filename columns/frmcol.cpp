@@ -8,6 +8,7 @@
 #include "services/Twips.h"
 #include "store/Catalogue.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,13 +64,6 @@ QComboBox* editableList(QWidget* parent, const QString& name, const QStringList&
     combo->setToolTip(toolTip);
     combo->setGeometry(place);
     return combo;
-}
-
-// A dragged or pasted text can be long: the message shows its beginning only.
-QString shortened(const QString& text)
-{
-    constexpr int shown = 30;
-    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
 }
 
 // Only an extra column goes: a design column bearing the same caption ("Durée") stays.
@@ -270,20 +264,15 @@ bool frmcol::inputIsComplete() const
     });
 }
 
-// Start-up reads the widths back as numbers and stops on one that is not: such a
-// text never reaches the settings row.
+// Start-up reads the widths back by the same rule and stops on one it refuses:
+// such a text never reaches the settings row.
 bool frmcol::readWidths(Widths& widths)
 {
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         QComboBox* taille = row(i).taille;
         const std::optional<float> twips = ColumnWidth::toTwips(taille->currentText());
         if (!twips) {
-            MessageBox::show(this,
-                             QStringLiteral("La largeur de la colonne n° %1 (« %2 ») n'est pas valide.\r\n"
-                                            "Indiquez un nombre entier de twips, de 0 à %3.")
-                                 .arg(i)
-                                 .arg(shortened(taille->currentText()))
-                                 .arg(ColumnWidth::maximumTwips),
+            MessageBox::show(this, ColumnWidth::refusalText(i, taille->currentText(), taille->isEnabled()),
                              QStringLiteral("Largeur incorrecte"), MessageBox::Icon::Critical);
             if (taille->isEnabled()) {
                 taille->setFocus();
@@ -341,6 +330,6 @@ void frmcol::saveSettings()
         this,
         QStringLiteral("Les colonnes de la liste ont été modifiées, mais leurs réglages n'ont pas pu "
                        "être enregistrés dans la base :\r\n") +
-            error,
+            FailureReason::explain(error),
         QStringLiteral("Enregistrement impossible"), MessageBox::Icon::Critical);
 }

@@ -8,6 +8,7 @@
 #include "services/PictureBox.h"
 #include "services/Twips.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -328,8 +329,9 @@ bool FilmDialog::storeFilm(bool newRow, const FieldValues& values)
 
 void FilmDialog::reportRefusedSave(const QString& reason)
 {
-    MessageBox::show(this, QStringLiteral("Le film n'a pas pu être enregistré :\r\n") + reason,
-                     MessageBox::programTitle(), MessageBox::Icon::Critical);
+    MessageBox::show(
+        this, QStringLiteral("Le film n'a pas pu être enregistré :\r\n") + FailureReason::explain(reason),
+        MessageBox::programTitle(), MessageBox::Icon::Critical);
 }
 
 void FilmDialog::reloadFilmList()
@@ -339,7 +341,7 @@ void FilmDialog::reloadFilmList()
         MessageBox::show(
             this,
             QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +
-                error,
+                FailureReason::explain(error),
             MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     m_liste.ApplyCurrentSort();

@@ -2,9 +2,11 @@
 
 #include "search/FoundFilmsModel.h"
 #include "services/Design.h"
+#include "services/Keyring.h"
 #include "services/PictureBox.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 #include <QGroupBox>
@@ -16,6 +18,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -74,8 +77,6 @@ QTreeView* resultList(QWidget* parent, QAbstractItemModel* model)
     header->setSectionsClickable(false);
     return list;
 }
-
-const QString unavailableText = QStringLiteral("Base de données inaccessible : recherche impossible");
 
 } // namespace
 
@@ -192,13 +193,53 @@ void Recherche::centreOnScreen()
 
 void Recherche::Form_Load()
 {
-    // A password that cannot travel intact opens nothing; the status then says so.
-    const auto text =
-        searchConnectionText(ODBC::connectionText(ODBC::dataSourceName()), ProgramSettings::searchPassword());
-    if (text)
-        m_connection.open(*text);
+    // The keyring is asked only for a password that the engine checks and that
+    // was stored; then only once the window is shown and holds the main window off.
+    if (ODBC::engineChecksPasswords() && ProgramSettings::searchPasswordStored())
+        m_access = Access::WaitingForPassword;
+    else
+        connectWith(QString());
     buildColumns(SearchMode::ByTitle);
     showStatus(QStringLiteral("Recherche par Titre"));
+}
+
+void Recherche::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (isWaitingForPassword() && !m_passwordAsked) {
+        m_passwordAsked = true;
+        QTimer::singleShot(0, this, &Recherche::readPassword);
+    }
+}
+
+void Recherche::readPassword()
+{
+    Keyring::current().read(
+        QLatin1String(ProgramSettings::searchPasswordKey), this, [this](const Keyring::Answer& answer) {
+            if (answer.found)
+                connectWith(answer.secret);
+            else
+                m_access = Access::PasswordNotFound;
+            // What was typed while waiting is searched now.
+            if (m_txtSearch->text().isEmpty())
+                showStatus(mode() == SearchMode::ByTitle ? QStringLiteral("Recherche par Titre")
+                                                         : QStringLiteral("Recherche par Durée"));
+            else
+                txtSearch_Change();
+        });
+}
+
+void Recherche::connectWith(const QString& password)
+{
+    // A password that cannot travel intact opens nothing; the status then says so.
+    const auto text = searchConnectionText(ODBC::connectionText(ODBC::dataSourceName()), password);
+    QString error;
+    if (text && m_connection.open(*text, &error))
+        m_access = Access::Connected;
+    else if (!text || FailureReason::classify(error) == FailureReason::Kind::PasswordRefused)
+        m_access = Access::PasswordRefused;
+    else
+        m_access = Access::Unreachable;
 }
 
 void Recherche::buildColumns(SearchMode mode)
@@ -220,10 +261,28 @@ QString Recherche::statusText() const
     return m_info->text();
 }
 
-// While the catalogue cannot be reached, the status says so in place of any other text.
+// Until the catalogue can be searched, the status says why in place of any other text.
 void Recherche::showStatus(const QString& text)
 {
-    m_info->setText(isConnected() ? text : unavailableText);
+    switch (m_access) {
+    case Access::Connected:
+        m_info->setText(text);
+        return;
+    case Access::WaitingForPassword:
+        m_info->setText(QStringLiteral("Lecture du mot de passe de recherche dans le trousseau..."));
+        return;
+    case Access::PasswordNotFound:
+        m_info->setText(
+            QStringLiteral("Mot de passe de recherche introuvable dans le trousseau : recherche impossible"));
+        return;
+    case Access::PasswordRefused:
+        m_info->setText(
+            QStringLiteral("Mot de passe de recherche refusé : vérifiez le mot de passe enregistré"));
+        return;
+    case Access::Unreachable:
+        break;
+    }
+    m_info->setText(QStringLiteral("Base de données inaccessible : recherche impossible"));
 }
 
 void Recherche::emptyDetails()

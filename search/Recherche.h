@@ -41,10 +41,20 @@ public:
 
     SearchMode mode() const;
     bool isConnected() const { return m_connection.isOpen(); }
+    // True from opening until the keyring has answered, when a password is needed.
+    bool isWaitingForPassword() const { return m_access == Access::WaitingForPassword; }
     QString statusText() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Where the window stands with its connection.
+    enum class Access { Connected, WaitingForPassword, PasswordNotFound, PasswordRefused, Unreachable };
+
     void Form_Load();
+    void readPassword();
+    void connectWith(const QString& password);
     QWidget* buildControls();
     QMenuBar* buildMenus();
     QStatusBar* buildStatusBar();
@@ -54,6 +64,8 @@ private:
     void centreOnScreen();
 
     OdbcApi::Connection m_connection;
+    Access m_access = Access::Unreachable;
+    bool m_passwordAsked = false;
     SearchQuery m_query{m_connection};
     FoundFilmsModel* m_results = nullptr;
 

@@ -1,8 +1,6 @@
 #include "services/ProgramSettings.h"
 
-#include <QEventLoop>
 #include <QSettings>
-#include <qt6keychain/keychain.h>
 
 namespace ProgramSettings
 {
@@ -10,42 +8,16 @@ namespace ProgramSettings
 namespace
 {
 
-std::function<QString()>& passwordSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
-
 QSettings settings()
 {
     return QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"));
 }
 
-QString readKeyring()
-{
-    QKeychain::ReadPasswordJob job(QStringLiteral("Pelirex"));
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(QStringLiteral("SearchPassword"));
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
-}
-
 } // namespace
 
-QString searchPassword()
+bool searchPasswordStored()
 {
-    if (passwordSource())
-        return passwordSource()();
-    return readKeyring();
-}
-
-void setSearchPasswordSourceForTests(std::function<QString()> source)
-{
-    passwordSource() = std::move(source);
+    return settings().value(QStringLiteral("SearchPasswordStored"), false).toBool();
 }
 
 QString contactAddress()

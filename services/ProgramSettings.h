@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 // Settings of the program that are not part of the catalogue.
 namespace ProgramSettings
 {
 
-// Password of the search connection, read from the desktop keyring; empty when
-// there is none. Never logged, shown or written anywhere in the clear.
-QString searchPassword();
+// The search connection's password lives in the desktop keyring under
+// searchPasswordKey; the settings only remember whether one was put there, so
+// that the keyring is never asked for a password that does not exist. The
+// secret itself is never logged, shown or written anywhere in the clear.
+inline constexpr auto searchPasswordKey = "SearchPassword";
+bool searchPasswordStored();
+
 QString contactAddress();
 QString authorCredit();
-
-// Tests answer in place of the keyring.
-void setSearchPasswordSourceForTests(std::function<QString()> source);
 
 } // namespace ProgramSettings

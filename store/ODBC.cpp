@@ -3,6 +3,7 @@
 #include <odbcinst.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace ODBC
@@ -31,6 +32,12 @@ QString& testName()
 {
     static QString name;
     return name;
+}
+
+std::optional<bool>& testChecksPasswords()
+{
+    static std::optional<bool> checks;
+    return checks;
 }
 
 } // namespace
@@ -75,6 +82,16 @@ QString registrationFailureText()
     return QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  ") +
            QStringLiteral("Veuillez vérifier si le chemin est correct et retenter une connexion. Si le ") +
            QStringLiteral("problème persiste, veuillez contacter votre administrateur");
+}
+
+bool engineChecksPasswords()
+{
+    return testChecksPasswords().value_or(QLatin1String(driverName) != QLatin1String("SQLite3"));
+}
+
+void setEngineChecksPasswordsForTests(bool checks)
+{
+    testChecksPasswords() = checks;
 }
 
 QString connectionText(const QString& name)

@@ -23,6 +23,12 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, const 
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 
+// Whether the engine behind the data source checks the user name and password
+// of a connection. SQLite opens a file and checks neither, so nothing needs to
+// be fetched for it; an engine with a server does.
+bool engineChecksPasswords();
+void setEngineChecksPasswordsForTests(bool checks);
+
 // "DSN=Pelirex" with the options every connection of the program adds.
 QString connectionText(const QString& name);
 

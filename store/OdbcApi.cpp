@@ -70,7 +70,8 @@ QString diagnostics(short handleType, void* handle)
          succeeded(SQLGetDiagRec(handleType, handle, record, state.data(), &native, message.data(),
                                  static_cast<SQLSMALLINT>(message.size()), &length));
          ++record) {
-        parts << QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
+        parts << QLatin1Char('[') + QString::fromLatin1(reinterpret_cast<const char*>(state.data())) +
+                     QStringLiteral("] ") + QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -129,6 +130,59 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, QStri
     const qint64 rows = done ? statement->rowsAffected() : -1;
     statement->closeCursor();
     return rows;
+}
+
+bool Connection::setAutoCommit(bool on, QString* error)
+{
+    const auto mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode),
+                                    SQL_IS_UINTEGER)))
+        return true;
+    if (error)
+        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    return false;
+}
+
+bool Connection::beginTransaction(QString* error)
+{
+    return setAutoCommit(false, error);
+}
+
+bool Connection::commit(QString* error)
+{
+    if (succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT))) {
+        setAutoCommit(true, nullptr);
+        return true;
+    }
+    if (error)
+        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    // A commit that failed leaves the transaction open: nothing of it may stay.
+    rollback();
+    return false;
+}
+
+void Connection::rollback()
+{
+    SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+    setAutoCommit(true, nullptr);
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_connection.rollback();
+}
+
+bool Transaction::begin(QString* error)
+{
+    m_open = m_connection.beginTransaction(error);
+    return m_open;
+}
+
+bool Transaction::commit(QString* error)
+{
+    m_open = false;
+    return m_connection.commit(error);
 }
 
 Statement::Statement(Connection& connection) : m_connection(connection) {}

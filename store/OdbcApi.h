@@ -34,10 +34,35 @@ public:
     // or -1. The statement stays prepared for the next run of the same text.
     qint64 execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
+    // Statements run between beginTransaction() and commit() take effect
+    // together or not at all; rollback() drops them. Either ends the transaction.
+    bool beginTransaction(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+    void rollback();
+
 private:
+    bool setAutoCommit(bool on, QString* error);
+
     std::shared_ptr<Environment> m_env;
     void* m_dbc = nullptr;
     std::map<QString, std::unique_ptr<Statement>> m_prepared;
+};
+
+// A transaction that is rolled back unless it was committed before it ends.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& connection) : m_connection(connection) {}
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool begin(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+
+private:
+    Connection& m_connection;
+    bool m_open = false;
 };
 
 class Statement
@@ -78,7 +103,8 @@ private:
     QString m_error;
 };
 
-// Driver diagnostics of the last failing call on a handle.
+// Driver diagnostics of the last failing call on a handle: each record as
+// "[SQLSTATE] message" (see FailureReason).
 QString diagnostics(short handleType, void* handle);
 
 } // namespace OdbcApi

@@ -51,6 +51,15 @@ private Q_SLOTS:
                  QStringLiteral("mailto:") + address + QStringLiteral("?subject=Pelirex Version 2.2"));
         QCOMPARE(opened.first().path(), address);
         QVERIFY(about.isVisible());
+
+        // Pressed on the label, then released away from it: no click, nothing opens.
+        QTest::mousePress(contact, Qt::LeftButton);
+        QTest::mouseRelease(contact, Qt::LeftButton, {},
+                            QPoint(contact->width() + 40, contact->height() + 40));
+        QVERIFY(Desktop::takeOpenedUrls().isEmpty());
+        // Released over the label after a press elsewhere: nothing either.
+        QTest::mouseRelease(contact, Qt::LeftButton);
+        QVERIFY(Desktop::takeOpenedUrls().isEmpty());
     }
 
     void labelsAreTheDesignedOnes()

@@ -1,14 +1,20 @@
 #include "app/Liste.h"
+#include "editing/Modif.h"
+#include "editing/Nouv.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
+#include "store/RecordSet.h"
+#include "tests/editing/FilmDialogTest.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -34,6 +40,38 @@ const QString fourFilms =
     TestCatalogue::settingsSql() +
     TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
                              QStringLiteral("alien|0H59|1"), QStringLiteral("Brazil|1H57|1")});
+
+// Films "Film 00" to "Film 59", each of its own running time, so that the
+// title order and the duration order differ.
+QString sixtyFilms()
+{
+    QStringList films;
+    for (int i = 0; i < 60; ++i)
+        films << QStringLiteral("Film %1|%2H%3|1")
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .arg((59 - i) / 10)
+                     .arg((59 - i) % 10 * 5, 2, 10, QLatin1Char('0'));
+    return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films);
+}
+
+// The current film: shown on a shown column, and inside the visible part of the grid.
+QString currentFilm(Liste& liste)
+{
+    const QTableView* view = liste.DataGrid1().view();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || view->isColumnHidden(current.column()) ||
+        !view->viewport()->rect().intersects(view->visualRect(current)))
+        return QStringLiteral("(hors de vue)");
+    const RecordSet& films = liste.Adodc1().Recordset();
+    if (films.currentPosition() != current.row())
+        return QStringLiteral("(autre ligne)");
+    return films.valueAt(current.row(), films.fieldIndex(QStringLiteral("Titre")));
+}
+
+void press(Liste& liste, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(liste.DataGrid1().view(), key, modifiers);
+}
 
 } // namespace
 
@@ -151,6 +189,136 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 3);
     }
 
+    void keyboardMovesTheCurrentFilmAndKeepsItInView()
+    {
+        TestCatalogue catalogue(sixtyFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        liste->DataGrid1().view()->setFocus();
+
+        press(*liste, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
+        press(*liste, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
+        press(*liste, Qt::Key_Down);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+        press(*liste, Qt::Key_Up);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+        press(*liste, Qt::Key_PageDown);
+        const QString pagedDown = currentFilm(*liste);
+        QVERIFY2(pagedDown > QStringLiteral("Film 05") && pagedDown <= QStringLiteral("Film 59"),
+                 qPrintable(pagedDown));
+        press(*liste, Qt::Key_PageUp);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+
+        // A sort keeps the same film current, now far down the list, and in view.
+        liste->button(QStringLiteral("Command7"))->click();
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+        QCOMPARE(liste->Adodc1().Recordset().currentPosition(), 58);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
+        press(*liste, Qt::Key_Home, Qt::ControlModifier);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 58"));
+
+        // "Modifier" works on that film.
+        QString shownTitle;
+        filmtest::whenModal<Modif>(
+            [&](Modif& dialog) { shownTitle = filmtest::box(&dialog, QStringLiteral("titre"))->text(); });
+        liste->button(QStringLiteral("Command4"))->click();
+        QCOMPARE(shownTitle, QStringLiteral("Film 58"));
+
+        // "Supprimer" removes it; the film after it becomes current, in view.
+        press(*liste, Qt::Key_End, Qt::ControlModifier);
+        press(*liste, Qt::Key_Up);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->button(QStringLiteral("Command3"))->click();
+        MessageBox::takeShown();
+        QCOMPARE(
+            catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Film 01'")).toInt(),
+            0);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
+        press(*liste, Qt::Key_Up);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+
+        // A re-read, as after an added film, leaves a current film in view.
+        QVERIFY(liste->Adodc1().Refresh());
+        liste->ApplyCurrentSort();
+        QVERIFY(!currentFilm(*liste).startsWith(QLatin1Char('(')));
+        press(*liste, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
+    }
+
+    // Sorted by durations, the middle row is neither the middle film by title nor
+    // by storage order: that film goes, and the others keep their order.
+    void deletionUnderTheDurationSortRemovesTheSelectedFilm()
+    {
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() +
+            TestCatalogue::filmsSql({QStringLiteral("Casino|2H58|2"), QStringLiteral("Brazil|1H05|1"),
+                                     QStringLiteral("Alien|1H57|2"), QStringLiteral("Dune|0H45|1"),
+                                     QStringLiteral("Eraserhead|1H29|1")}));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->menuAction(QStringLiteral("trieduree"))->trigger();
+        DataGrid& grid = liste->DataGrid1();
+        QCOMPARE(column(grid, 1), (QStringList{"Dune", "Brazil", "Eraserhead", "Alien", "Casino"}));
+        liste->show();
+        grid.view()->selectRow(2);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Eraserhead"));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->button(QStringLiteral("Command3"))->click();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(catalogue.rows(QStringLiteral("SELECT Titre FROM Films ORDER BY Titre")),
+                 (QList<QStringList>{{"Alien"}, {"Brazil"}, {"Casino"}, {"Dune"}}));
+        QCOMPARE(column(grid, 1), (QStringList{"Dune", "Brazil", "Alien", "Casino"}));
+        QCOMPARE(column(grid, 2), (QStringList{"0H45", "1H05", "1H57", "2H58"}));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Alien"));
+    }
+
+    // Enter presses the default button "Nouveau", or the command button that has the focus.
+    void enterRunsTheDefaultOrTheFocusedCommand()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        liste->DataGrid1().view()->setFocus();
+        bool newFilmOpened = false;
+        filmtest::whenModal<Nouv>([](Nouv&) {}, &newFilmOpened);
+        QTest::keyClick(liste->DataGrid1().view(), Qt::Key_Return);
+        QVERIFY(newFilmOpened);
+
+        bool modifyOpened = false;
+        liste->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(liste.get()));
+        liste->button(QStringLiteral("Command4"))->setFocus();
+        QCOMPARE(QApplication::focusWidget(), liste->button(QStringLiteral("Command4")));
+        filmtest::whenModal<Modif>([](Modif&) {}, &modifyOpened);
+        QTest::keyClick(liste->button(QStringLiteral("Command4")), Qt::Key_Return);
+        QVERIFY(modifyOpened);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 4);
+    }
+
+    // The design's client area, 10935 x 6750 twips, menu bar apart.
+    void initialClientSizeIsTheDesignOne()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        const QWidget* client = liste->centralWidget();
+        QCOMPARE(client->size(), QSize(Twips::toPixelsX(10935), Twips::toPixelsY(6750)));
+        QCOMPARE(liste->DataGrid1().size(), QSize(Twips::toPixelsX(8175), Twips::toPixelsY(5175)));
+    }
+
     void resizeFollowsTheElevenSteps_data()
     {
         QTest::addColumn<QSizeF>("requested");
@@ -242,8 +410,15 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        moveOver(liste->DataGrid1().view()->viewport());
-        QCOMPARE(liste->statusText(), QStringLiteral(" Séléctionnez une commande"));
+        QTableView* view = liste->DataGrid1().view();
+        const QList<QWidget*> parts = {view->viewport(), view->horizontalHeader()->viewport(),
+                                       view->verticalHeader()->viewport(), view->verticalScrollBar(),
+                                       view->horizontalScrollBar()};
+        for (QWidget* part : parts) {
+            moveOver(liste->button(QStringLiteral("Command1")));
+            moveOver(part);
+            QCOMPARE(liste->statusText(), QStringLiteral(" Séléctionnez une commande"));
+        }
     }
 
     void menusAndButtonsAreAsDesigned()

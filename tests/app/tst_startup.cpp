@@ -2,6 +2,8 @@
 #include "app/Liste.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
+#include "store/DataControl.h"
+#include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -194,6 +196,26 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).title, QStringLiteral("Pelirex"));
         QCOMPARE(shown.at(0).icon, MessageBox::Icon::None);
         QCOMPARE(shown.at(1).title, QStringLiteral("Premier lancement de Pelirex"));
+    }
+
+    // The record sets open through the registration of an earlier start (here
+    // still known to the driver manager): a registration that fails afterwards
+    // is said, and the list opens all the same.
+    void failedRegistrationThenTheListOpens()
+    {
+        TestCatalogue catalogue;
+        catalogue.registerDataSource();
+        QVERIFY(DataControl(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Films")).open());
+        qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
+        Liste liste;
+        QVERIFY(liste.Form_Load());
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, ODBC::registrationFailureText());
+        QCOMPARE(liste.filmCountText(),
+                 catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toString());
+        QVERIFY(liste.Adodc1().Recordset().RecordCount() > 0);
+        QCOMPARE(liste.DataGrid1().columnCount(), 22);
     }
 
     void pendingSettingsAreStoredWhenTheWindowCloses()

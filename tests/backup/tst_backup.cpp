@@ -7,6 +7,7 @@
 #include "services/SaveErrors.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -23,18 +24,6 @@ const QString fourFilms =
     TestCatalogue::settingsSql() +
     TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
                              QStringLiteral("Brazil|1H57|1"), QStringLiteral("Ran|2H40|2")});
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The first value of the first row that sql reads from any SQLite file.
 QString sqliteValue(const QString& path, const QString& sql)

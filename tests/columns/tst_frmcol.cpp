@@ -143,14 +143,18 @@ private Q_SLOTS:
         QTest::newRow("zéro") << "0" << true << 0.0F;
         QTest::newRow("zéros en tête") << "0007" << true << 7.0F;
         QTest::newRow("plus grand entier exact") << "16777216" << true << 16777216.0F;
+        QTest::newRow("blancs autour") << " 1500 " << true << 1500.0F;
+        QTest::newRow("décimale avec un point") << "1500.5" << true << 1500.5F;
+        QTest::newRow("exposant") << "1e3" << true << 1000.0F;
         QTest::newRow("au-delà") << "16777217" << false << 0.0F;
         QTest::newRow("très long") << "99999999999999999999999" << false << 0.0F;
         QTest::newRow("vide") << "" << false << 0.0F;
+        QTest::newRow("blancs seuls") << "   " << false << 0.0F;
         QTest::newRow("lettres") << "12abc" << false << 0.0F;
-        QTest::newRow("blanc") << " 1500" << false << 0.0F;
         QTest::newRow("signe") << "-5" << false << 0.0F;
-        QTest::newRow("décimale") << "1,5" << false << 0.0F;
-        QTest::newRow("exposant") << "1e3" << false << 0.0F;
+        QTest::newRow("virgule") << "1,5" << false << 0.0F;
+        QTest::newRow("infini") << "inf" << false << 0.0F;
+        QTest::newRow("pas un nombre") << "nan" << false << 0.0F;
         QTest::newRow("chiffres arabes") << "١٥٠٠" << false << 0.0F;
         QTest::newRow("chiffres pleine chasse") << "１５" << false << 0.0F;
     }
@@ -164,6 +168,24 @@ private Q_SLOTS:
         QCOMPARE(width.has_value(), accepted);
         if (accepted)
             QCOMPARE(*width, twips);
+
+        // One rule for both: start-up opens the list exactly when the width passes,
+        // and the dialog then stores it again, in an inactive row too, without a word.
+        QStringList widths = storedWidths;
+        widths[1] = text;
+        TestCatalogue catalogue(TestCatalogue::settingsSql(visibleFlags, widths, storedNames) +
+                                TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2")}));
+        const auto liste = catalogue.start();
+        QCOMPARE(liste != nullptr, accepted);
+        MessageBox::takeShown();
+        if (!accepted)
+            return;
+        frmcol dialog(*liste);
+        dialog.show();
+        QVERIFY(!taille(dialog, 2)->isEnabled());
+        valider(dialog);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT taille2 FROM \"Données\"")).toString(), text);
     }
 
     void openingFillsTheRowsFromTheSettingsRow()
@@ -431,7 +453,8 @@ private Q_SLOTS:
         QTest::newRow("lettres") << "12abc";
         QTest::newRow("trop de chiffres") << "123456789012";
         QTest::newRow("au-delà d'un réel simple") << "16777217";
-        QTest::newRow("blancs") << " 800 ";
+        QTest::newRow("signe") << "-800";
+        QTest::newRow("marque de texte") << "%1%2";
     }
 
     void badPastedWidthIsRefusedWithNothingStored()
@@ -456,7 +479,11 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Largeur incorrecte"));
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
-        QVERIFY(shown.first().text.startsWith(QStringLiteral("La largeur de la colonne n° 3 ")));
+        // The row and the text as pasted, in centimetres rather than twips.
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("La largeur de la colonne n° 3 (« ") + pasted +
+                                              QStringLiteral(" »)")));
+        QVERIFY(shown.first().text.contains(QStringLiteral("cm")));
+        QVERIFY(!shown.first().text.contains(QStringLiteral("twips")));
         QVERIFY(dialog.isVisible());
         QCOMPARE(storedSettings(catalogue), stored);
         QCOMPARE(heldSettings(*liste), stored);

@@ -25,7 +25,10 @@ private Q_SLOTS:
                                   {QStringLiteral("--add"), QStringLiteral("Tour %1 film ").arg(round)});
             program.start();
             QVERIFY(program.waitForStarted(60000));
-            QTest::qWait(static_cast<int>(random.bounded(150, 900)));
+            // Kill at a random moment once the program is saving: a fixed delay
+            // from the start would depend on how fast the machine starts it.
+            QVERIFY(program.waitForReadyRead(60000));
+            QTest::qWait(static_cast<int>(random.bounded(0, 400)));
             program.kill();
             QVERIFY(program.waitForFinished(60000));
             for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {

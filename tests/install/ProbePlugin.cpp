@@ -110,12 +110,12 @@ class ProbePlugin : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "probe.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    QObject* create(const QString& key, const QString& task) override
     {
         if (key != QLatin1String("pelirexprobe"))
             return nullptr;
         // Qt hands the text after the colon over as Latin-1; the shell wrote UTF-8.
-        return new Probe(QString::fromUtf8(specification.toLatin1()));
+        return new Probe(QString::fromUtf8(task.toLatin1()));
     }
 };
 

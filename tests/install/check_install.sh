@@ -40,7 +40,7 @@ status=0
 expect_line "$(cat "$work/err")" "pelirex : argument inconnu « --tout »"
 
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=$probe_plugins
+export ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=minimal QT_PLUGIN_PATH=$probe_plugins
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 catalogue=$XDG_DATA_HOME/Pelirex/Pelirex/DIVX.mdb
 template_sum=$(sha256sum <"$prefix/share/pelirex/DIVX.mdb")

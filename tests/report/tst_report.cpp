@@ -295,11 +295,12 @@ private Q_SLOTS:
         QVERIFY(alien->span.left() >= 165 && alien->span.left() < 250);
         QVERIFY(qAbs(page.find(QStringLiteral("1H57"))->span.center().x() - (5102 + 1708 / 2.0)) < 40);
 
-        // The long form of the time ends with the time zone.
+        // The time alone, without a time-zone name after it.
         const auto timeText = std::ranges::find_if(page.texts, [](const DrawnText& drawn) {
-            return drawn.text.startsWith(QStringLiteral("14:05:09 "));
+            return drawn.text.startsWith(QStringLiteral("14:05:09"));
         });
         QVERIFY(timeText != page.texts.end());
+        QCOMPARE(timeText->text, QStringLiteral("14:05:09"));
         QVERIFY(qAbs(timeText->span.right() - (7370 + 2020)) < 40);
         const DrawnText* product = page.find(QStringLiteral("PELIREX"));
         QCOMPARE(product->color, QColor(0, 0, 255));

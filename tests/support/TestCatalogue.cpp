@@ -2,9 +2,9 @@
 
 #include "app/Intro.h"
 #include "app/Liste.h"
+#include "services/Keyring.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
-#include "services/ProgramSettings.h"
 #include "store/CatalogueMaker.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
@@ -50,7 +50,9 @@ TestCatalogue::TestCatalogue(const QString& sql, const QString& parentFolder)
     ODBC::setDataSourceNameForTests(QStringLiteral("PelirexTest%1").arg(++cases));
     qputenv("ODBCINI", odbcIniPath().toLocal8Bit());
     ProgramFolder::setPathForTests(folder());
-    ProgramSettings::setSearchPasswordSourceForTests([] { return QString(); });
+    // The keyring is the desktop's until a test puts its own; SQLite checks no password.
+    Keyring::setForTests(nullptr);
+    ODBC::setEngineChecksPasswordsForTests(false);
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     createCatalogue(databasePath(), sql.isEmpty() ? starterCatalogueSql() : sql);
