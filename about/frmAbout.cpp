@@ -108,10 +108,8 @@ void frmAbout::buildButtons()
         {"cmdSysInfo", "&Infos système...", Twips::rect(4260, 3187, 1245, 345), &frmAbout::cmdSysInfo_Click},
     };
     for (const auto& design : designs) {
-        auto* button = new QPushButton(QString::fromUtf8(design.caption), this);
-        button->setObjectName(QLatin1String(design.name));
-        button->setGeometry(design.place);
-        connect(button, &QPushButton::clicked, this, design.handler);
+        auto* button = Design::button(new QPushButton(QString::fromUtf8(design.caption), this), design.name,
+                                      design.place, this, design.handler);
         // A caption wider than the designed button widens it leftwards, away from the window's edge.
         const int overflow = button->sizeHint().width() - button->width();
         if (overflow > 0)

@@ -4,7 +4,6 @@
 #include "services/DataGrid.h"
 #include "services/Design.h"
 #include "services/MessageBox.h"
-#include "services/PictureBox.h"
 #include "services/Twips.h"
 #include "store/Catalogue.h"
 #include "store/DataControl.h"
@@ -146,7 +145,6 @@ void frmcol::buildRow(int i)
 
 void frmcol::buildButtons()
 {
-    const QSize pictureSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
     const struct {
         const char* name;
         const char* caption;
@@ -156,15 +154,11 @@ void frmcol::buildButtons()
     } buttons[] = {{"Command2", "&Valider", 3840, "valider", &frmcol::Command2_Click},
                    {"Command1", "&Fermer", 5520, "fermer", &frmcol::Command1_Click}};
     for (const auto& design : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(design.caption), this);
-        button->setObjectName(QLatin1String(design.name));
-        button->setGeometry(Twips::rect(design.left, 4560, 1575, 855));
-        button->setIcon(
-            svgPixmap(QStringLiteral(":/columns/%1.svg").arg(QLatin1String(design.picture)), pictureSize));
-        button->setIconSize(pictureSize);
+        auto* button = Design::button(new QPushButton(QString::fromUtf8(design.caption), this), design.name,
+                                      Twips::rect(design.left, 4560, 1575, 855), this, design.handler);
+        Design::setPicture(*button, QStringLiteral(":/columns/%1.svg").arg(QLatin1String(design.picture)));
         // No default button: Enter presses a button only when it has the focus.
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, design.handler);
     }
 }
 

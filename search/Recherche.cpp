@@ -3,7 +3,6 @@
 #include "search/FoundFilmsModel.h"
 #include "services/Design.h"
 #include "services/Keyring.h"
-#include "services/PictureBox.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
 #include "store/FailureReason.h"
@@ -158,16 +157,12 @@ QWidget* Recherche::buildControls()
     m_txtNom = detailBox(client, "txtNom", Twips::rect(960, 5040, 5775, 285));
     m_txtPrenom = detailBox(client, "txtPrenom", Twips::rect(960, 5400, 5775, 285));
 
-    m_command1 = new QPushButton(QStringLiteral("&Fermer"), client);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(Twips::rect(6960, 4920, 1335, 855));
+    m_command1 = Design::button(new QPushButton(QStringLiteral("&Fermer"), client), "Command1",
+                                Twips::rect(6960, 4920, 1335, 855), this, &Recherche::Command1_Click);
     m_command1->setToolTip(QStringLiteral("Ferme la fenêtre"));
-    const QSize iconSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
-    m_command1->setIcon(QIcon(svgPixmap(QStringLiteral(":/search/fermer.svg"), iconSize)));
-    m_command1->setIconSize(iconSize);
+    Design::setPicture(*m_command1, QStringLiteral(":/search/fermer.svg"));
     // The cancel button, never the default one: Enter in the search box does not close the window.
     m_command1->setAutoDefault(false);
-    connect(m_command1, &QPushButton::clicked, this, &Recherche::Command1_Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_command1, &QPushButton::click);
     return client;

@@ -1,5 +1,8 @@
 #include "services/Design.h"
 
+#include "services/PictureBox.h"
+#include "services/Twips.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,6 +17,13 @@ QFont font(const char* family, double points, bool bold, bool underline)
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
+}
+
+void setPicture(QAbstractButton& button, const QString& svgResource)
+{
+    const QSize size(Twips::toPixelsX(480), Twips::toPixelsY(480));
+    button.setIconSize(size);
+    button.setIcon(QIcon(svgPixmap(svgResource, size)));
 }
 
 void centreOnScreen(QWidget& window, int frameHeight)
