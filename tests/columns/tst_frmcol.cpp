@@ -63,6 +63,25 @@ QStringList gridColumns(DataGrid& grid)
     return columns;
 }
 
+// Everything the column dialog may change: the settings row as the file holds it, and the grid's columns.
+struct ColumnState {
+    ColumnState(const TestCatalogue& catalogue, Liste& liste)
+        : stored(storedSettings(catalogue)), grid(gridColumns(liste.DataGrid1()))
+    {
+    }
+    QStringList stored;
+    QStringList grid;
+};
+
+// A dialog that was refused or closed leaves the file, the main window's copy
+// of the settings row and the grid as they were before it opened.
+void verifyNothingChanged(const ColumnState& before, const TestCatalogue& catalogue, Liste& liste)
+{
+    QCOMPARE(storedSettings(catalogue), before.stored);
+    QCOMPARE(heldSettings(liste), before.stored);
+    QCOMPARE(gridColumns(liste.DataGrid1()), before.grid);
+}
+
 QStringList captionsFrom(DataGrid& grid, int first)
 {
     QStringList captions;
@@ -267,8 +286,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         // The user checks the row to edit it, then may uncheck it again.
@@ -295,9 +313,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
         QCOMPARE(shown.first().buttons, MessageBox::Buttons::Ok);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
     }
 
     void inactiveColumnIsStoredWithZeroAndAddedHidden()
@@ -463,8 +479,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Genre"));
@@ -485,9 +500,7 @@ private Q_SLOTS:
         QVERIFY(shown.first().text.contains(QStringLiteral("cm")));
         QVERIFY(!shown.first().text.contains(QStringLiteral("twips")));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
 
         // Once corrected, the same dialog stores it.
         retype(box, QStringLiteral("16777216"));
@@ -538,8 +551,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Autre"));
@@ -554,9 +566,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
     }
 
     void enterPressesNoButtonButTheFocusedOne()
@@ -564,14 +574,14 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Autre"));
         QTest::keyClick(nom(dialog, 1), Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(nom(dialog, 1)->count(), 12);
-        QCOMPARE(storedSettings(catalogue), stored);
+        verifyNothingChanged(before, catalogue, *liste);
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* fermer = dialog.findChild<QPushButton*>(QStringLiteral("Command1"));

@@ -260,17 +260,24 @@ private Q_SLOTS:
         QVERIFY(!child<QPushButton>(*dialog, "Command1")->icon().isNull());
     }
 
+    // The two columns fill the list; the title takes five times the room of the running time.
     void columnsShareTheListWidthInBothModes()
     {
         const auto dialog = openWindow();
         QHeaderView* header = list(*dialog)->header();
         const int width = list(*dialog)->contentsRect().width();
         type(*dialog, QStringLiteral(" "));
-        QCOMPARE(header->sectionSize(0), width * 5 / 6);
-        QCOMPARE(header->sectionSize(1), width / 6);
-        switchMode(*dialog);
-        QCOMPARE(header->sectionSize(0), width / 6);
-        QCOMPARE(header->sectionSize(1), width * 5 / 6);
+        for (const QStringList& order : {QStringList{"Titre", "Durée"}, QStringList{"Durée", "Titre"}}) {
+            QCOMPARE(headers(*dialog), order);
+            const int title = header->sectionSize(order.indexOf(QStringLiteral("Titre")));
+            const int runningTime = header->sectionSize(order.indexOf(QStringLiteral("Durée")));
+            // Whole pixels: each column loses less than one to rounding.
+            QVERIFY2(title + runningTime <= width && title + runningTime >= width - 1,
+                     qPrintable(QStringLiteral("%1 + %2 / %3").arg(title).arg(runningTime).arg(width)));
+            QVERIFY2(title >= 5 * runningTime && title <= 5 * runningTime + 5,
+                     qPrintable(QStringLiteral("%1 / %2").arg(title).arg(runningTime)));
+            switchMode(*dialog);
+        }
         QVERIFY(header->defaultAlignment() & Qt::AlignLeft);
     }
 
