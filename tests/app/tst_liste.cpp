@@ -7,6 +7,7 @@
 #include "services/Twips.h"
 #include "store/RecordSet.h"
 #include "tests/editing/FilmDialogTest.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -368,16 +369,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSizeF>("requested");
         QTest::addColumn<QSizeF>("outer");
-        QTest::newRow("trop petite") << QSizeF(4000, 6000) << QSizeF(5000, 7430);
-        QTest::newRow("dessin") << designOuterSize << designOuterSize;
-        QTest::newRow("grande") << QSizeF(15000, 9000) << QSizeF(15000, 9000);
+        QTest::addColumn<QSizeF>("grid");
+        QTest::addColumn<double>("frame2Width");
+        QTest::newRow("trop petite") << QSizeF(4000, 6000) << QSizeF(5000, 7430) << QSizeF(2120, 5165)
+                                     << 4400.0;
+        QTest::newRow("dessin") << designOuterSize << designOuterSize << QSizeF(8175, 5175) << 10455.0;
+        QTest::newRow("grande") << QSizeF(15000, 9000) << QSizeF(15000, 9000) << QSizeF(12120, 6735)
+                                << 14400.0;
     }
 
-    // Each control keeps its place against the edges it follows; the grid takes what room is left.
+    // The sizes the steps give, and each control keeping its place against the edges it follows.
     void resizeFollowsTheElevenSteps()
     {
         QFETCH(QSizeF, requested);
         QFETCH(QSizeF, outer);
+        QFETCH(QSizeF, grid);
+        QFETCH(double, frame2Width);
         TestCatalogue catalogue;
         const auto liste = catalogue.start();
         QVERIFY(liste);
@@ -391,6 +398,11 @@ private Q_SLOTS:
         const auto near = [](double twips, double expected) { return qAbs(twips - expected) <= 16; };
         QVERIFY(near(liste->outerSizeTwips().width(), outer.width()));
         QVERIFY(near(liste->outerSizeTwips().height(), outer.height()));
+        const QWidget* gridWidget = liste->control(QStringLiteral("DataGrid1"));
+        QVERIFY(near(Twips::fromPixelsX(gridWidget->width()), grid.width()));
+        QVERIFY(near(Twips::fromPixelsY(gridWidget->height()), grid.height()));
+        QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Frame2"))->width()), frame2Width));
+        QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Label2"))->width()), frame2Width));
         const QSize client = liste->centralWidget()->size();
         const QSize growth = client - designClient;
         for (const Anchoring& anchoring : anchorings()) {
@@ -483,6 +495,41 @@ private Q_SLOTS:
         }
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Liste", QStringLiteral("PELIREX - Liste des films DivX"));
+        Captions::row("Label2", QStringLiteral(" Sélectionnez une commande"));
+        Captions::row("Label1", QStringLiteral("Nombre de films :  "));
+        Captions::row("Command1", QStringLiteral("          &Nouveau"));
+        Captions::row("Command4", QStringLiteral("          &Modifier"));
+        Captions::row("Command3", QStringLiteral("          &Supprimer"));
+        Captions::row("Command6", QStringLiteral("          &Rechercher"));
+        Captions::row("Command5", QStringLiteral("          &Imprimer"));
+        Captions::row("Command7", QStringLiteral("          &Trier"));
+        Captions::row("Command2", QStringLiteral("          &Quitter"));
+        Captions::row("print", QStringLiteral("Im&primer la liste"));
+        Captions::row("mnucopie", QStringLiteral("Créer une copie / restaurer la liste"));
+        Captions::row("exit", QStringLiteral("&Quitter"));
+        Captions::row("ajout", QStringLiteral("Ajouter un film"));
+        Captions::row("modifi", QStringLiteral("Modifier le film sélectionné"));
+        Captions::row("supprim", QStringLiteral("Supprimer le film sélectionné"));
+        Captions::row("sch", QStringLiteral("&Rechercher un film"));
+        Captions::row("trietitre", QStringLiteral("Par titres"));
+        Captions::row("trieduree", QStringLiteral("Par durées"));
+        Captions::row("personal", QStringLiteral("Ajout / Suppression de colonnes"));
+        Captions::row("mnuparaimp", QStringLiteral("Paramètres d'impression"));
+        Captions::row("about", QStringLiteral("A &Propos...."));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(*liste);
+    }
+
     void menusAndButtonsAreAsDesigned()
     {
         TestCatalogue catalogue;
@@ -497,8 +544,6 @@ private Q_SLOTS:
         QCOMPARE(liste->menuAction(QStringLiteral("exit"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+Q")));
         QVERIFY(!liste->menuAction(QStringLiteral("mnuparaimp"))->isEnabled());
-        QCOMPARE(liste->button(QStringLiteral("Command1"))->text(), QStringLiteral("          &Nouveau"));
-        QCOMPARE(liste->button(QStringLiteral("Command2"))->text(), QStringLiteral("          &Quitter"));
         for (const char* name :
              {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6", "Picture7"}) {
             const QPixmap pixmap = liste->picture(QLatin1String(name))->pixmap();

@@ -98,7 +98,6 @@ private Q_SLOTS:
         Liste& second = *started;
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(second.filmCountText(), QStringLiteral("5"));
-        QCOMPARE(second.windowTitle(), QStringLiteral("PELIREX - Liste des films DivX"));
         QVERIFY(second.menuAction(QStringLiteral("trietitre"))->isChecked());
         QVERIFY(!second.menuAction(QStringLiteral("trieduree"))->isChecked());
         QCOMPARE(second.Adodc2().Recordset().field(QStringLiteral("C")), QStringLiteral("T"));

@@ -4,6 +4,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/Twips.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -207,6 +208,31 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT taille2 FROM \"Données\"")).toString(), text);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("frmcol", QStringLiteral("Ajout / Suppression de colonnes"));
+        Captions::row("Frame1", QStringLiteral("Paramètres des colonnes supplémentaires"));
+        Captions::row("Label12", QStringLiteral("N°"));
+        Captions::row("Label13", QStringLiteral("Active"));
+        Captions::row("Label10", QStringLiteral("Titre de la colonne"));
+        Captions::row("Label11", QStringLiteral("Largueur"));
+        Captions::row("Label9", QStringLiteral("9"));
+        Captions::row("Check9", QStringLiteral("Active"));
+        Captions::toolTipRow("Nom9", QStringLiteral("Tapez ou sélectionnez un nom pour la colonne"));
+        Captions::toolTipRow("Taille9", QStringLiteral("Tapez ou sélectionnez la largueur de la colonne"));
+        Captions::row("Command2", QStringLiteral("&Valider"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(catalogueSql());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(frmcol(*liste));
+    }
+
     void openingFillsTheRowsFromTheSettingsRow()
     {
         TestCatalogue catalogue(catalogueSql());
@@ -217,7 +243,6 @@ private Q_SLOTS:
         liste->extraColumns() = {};
         frmcol dialog(*liste);
         dialog.show();
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ajout / Suppression de colonnes"));
         for (int i = 1; i <= 9; ++i) {
             const bool active = visibleFlags.at(i - 1) == QLatin1String("1") && i != 4;
             QCOMPARE(check(dialog, i)->isChecked(), active);
