@@ -74,7 +74,7 @@ const struct {
 
 QFont arialBold12()
 {
-    return Design::font(QStringLiteral("Arial"), 12, true);
+    return Design::font("Arial", 12, true);
 }
 
 QFrame* captionlessFrame(QWidget* parent, const char* name)
@@ -161,13 +161,11 @@ void Liste::buildCommands()
 {
     const QSize iconSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
     for (const CommandDesign& design : commands) {
-        auto* button =
-            new QPushButton(QStringLiteral("          ") + QString::fromUtf8(design.caption), m_frame1);
-        button->setObjectName(QLatin1String(design.button));
-        button->setGeometry(Twips::rect(240, design.top, 1695, 615));
+        auto* button = Design::button(
+            new QPushButton(QStringLiteral("          ") + QString::fromUtf8(design.caption), m_frame1),
+            design.button, Twips::rect(240, design.top, 1695, 615), this, design.handler);
         button->setMouseTracking(true);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, design.handler);
 
         auto* picture = new PictureBox(m_client);
         picture->setObjectName(QLatin1String(design.picture));

@@ -2,6 +2,7 @@
 
 #include "app/Liste.h"
 #include "services/CatalogueLock.h"
+#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QScreen>
 #include <QTranslator>
 
 int runPelirex(const std::function<void(Liste&)>& listShown)
@@ -40,8 +40,7 @@ int runPelirex(const std::function<void(Liste&)>& listShown)
     Liste liste;
     if (!liste.Form_Load() || terminationRequested())
         return 0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        liste.move(screen->availableGeometry().center() - liste.rect().center());
+    Design::centreOnScreen(liste);
     liste.show();
     if (listShown)
         listShown(liste);

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 
 namespace
@@ -80,7 +79,7 @@ int typedCharacter(const QKeyEvent& event)
 
 } // namespace
 
-FilmDialog::FilmDialog(MainListAccess& liste, const Design& design, QWidget* parent)
+FilmDialog::FilmDialog(MainListAccess& liste, const Placement& design, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_liste(liste)
@@ -102,7 +101,7 @@ void FilmDialog::buildEntryControls()
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(Twips::rect(240, 120, 7095, 1575));
-    const QFont labelFont = ::Design::font(QStringLiteral("Arial"), 12, true);
+    const QFont labelFont = Design::font("Arial", 12, true);
     rightAlignedLabel(frame1, QStringLiteral("Label1"), QStringLiteral("Titre du film :"), labelFont,
                       Twips::rect(120, 240, 1695, 375));
     rightAlignedLabel(frame1, QStringLiteral("Label2"), QStringLiteral("Durée :"), labelFont,
@@ -145,15 +144,14 @@ void FilmDialog::buildDetailPanel()
     m_frame2->setObjectName(QStringLiteral("Frame2"));
     m_frame2->setGeometry(Twips::rect(240, 1800, 7095, 3615));
     m_frame2->hide();
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPointSizeF(9.75);
+    const QFont labelFont = Design::font("MS Sans Serif", 9.75);
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const double top = 240 + 360 * (i - 1);
         const auto index = static_cast<size_t>(i - 1);
-        m_labels[index] = rightAlignedLabel(m_frame2, ::Design::numbered("Label0", i), QString(), labelFont,
+        m_labels[index] = rightAlignedLabel(m_frame2, Design::numbered("Label0", i), QString(), labelFont,
                                             Twips::rect(120, top, 2895, 255));
         m_texts[index] = new QLineEdit(m_frame2);
-        m_texts[index]->setObjectName(::Design::numbered("Text", i));
+        m_texts[index]->setObjectName(Design::numbered("Text", i));
         m_texts[index]->setGeometry(Twips::rect(3120, top, 3735, 285));
         setRowActive(i - 1, false);
     }
@@ -190,12 +188,7 @@ void FilmDialog::setRowActive(int index, bool active)
 
 void FilmDialog::placeOnScreen()
 {
-    const QScreen* where = parentWidget() ? parentWidget()->screen() : screen();
-    if (!where)
-        return;
-    const QPoint centre = where->availableGeometry().center();
-    const int outerHeight = height() + Twips::toPixelsY(windowFrameHeight);
-    move(centre.x() - width() / 2, centre.y() - outerHeight / 2);
+    Design::centreOnScreen(*this, Twips::toPixelsY(windowFrameHeight));
 }
 
 void FilmDialog::Form_Load()

@@ -273,7 +273,7 @@ void importFilms(MainListAccess& liste)
     if (!readText(path, text, &error))
         return fail(parent, error);
 
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     FilmImport import(extraCaptions(liste));
     if (!connection.open(liste.Adodc1().connectionText(), &error) ||
         !import.readExistingFilms(connection, &error))

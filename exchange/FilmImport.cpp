@@ -110,9 +110,9 @@ void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
     m_known.insert({titre, duree});
 }
 
-bool FilmImport::readExistingFilms(odbc::Connection& connection, QString* error)
+bool FilmImport::readExistingFilms(OdbcApi::Connection& connection, QString* error)
 {
-    odbc::Statement films(connection);
+    OdbcApi::Statement films(connection);
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3")
                             .arg(Catalogue::quoted(Catalogue::Film::title()),
                                  Catalogue::quoted(Catalogue::Film::runningTime()),
@@ -166,15 +166,15 @@ FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QStr
     return Outcome::Done;
 }
 
-FilmImport::Outcome FilmImport::store(odbc::Connection& connection, const std::vector<ImportedFilm>& films,
+FilmImport::Outcome FilmImport::store(OdbcApi::Connection& connection, const std::vector<ImportedFilm>& films,
                                       QString* error, const Progress& progress)
 {
     if (films.empty())
         return Outcome::Done;
-    odbc::Transaction transaction(connection);
+    OdbcApi::Transaction transaction(connection);
     if (!transaction.begin(error))
         return Outcome::Failed;
-    odbc::Statement insert(connection);
+    OdbcApi::Statement insert(connection);
     const QString sql = insertText(films.front().extras.size());
     const auto total = static_cast<qint64>(films.size());
     for (qint64 done = 0; done < total; ++done) {

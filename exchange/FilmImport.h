@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace odbc
+namespace OdbcApi
 {
 class Connection;
 }
@@ -46,7 +46,7 @@ public:
     explicit FilmImport(QStringList extraCaptions);
 
     // The films of the catalogue, so that reading skips those already there.
-    bool readExistingFilms(odbc::Connection& connection, QString* error = nullptr);
+    bool readExistingFilms(OdbcApi::Connection& connection, QString* error = nullptr);
     void addExistingFilm(const QString& titre, const QString& duree);
 
     // Sorts the lines of a file's text into films and refusals. Fails, with a
@@ -55,7 +55,7 @@ public:
                  const Progress& progress = {});
 
     // Adds films in one transaction; nothing is stored when it fails or is stopped.
-    static Outcome store(odbc::Connection& connection, const std::vector<ImportedFilm>& films,
+    static Outcome store(OdbcApi::Connection& connection, const std::vector<ImportedFilm>& films,
                          QString* error = nullptr, const Progress& progress = {});
 
     // "105", "1:45", "1h45" and "1H45" all give "1H45"; any other text comes back trimmed.

@@ -52,7 +52,7 @@ bool DataE::open(QString* error)
         return fail(error, QStringLiteral("La source de données « %1 » ne peut pas être ouverte.").arg(name),
                     detail);
     // The report only reads: the database itself refuses every write on this connection.
-    odbc::Statement readOnly(m_listeFilms);
+    OdbcApi::Statement readOnly(m_listeFilms);
     if (!readOnly.execute(QStringLiteral("PRAGMA query_only = 1"), {}, &detail)) {
         m_listeFilms.close();
         return fail(error,
@@ -72,7 +72,7 @@ bool DataE::open(QString* error)
 bool DataE::readFilms(QString* error)
 {
     const QString unreadable = QStringLiteral("La table des films ne peut pas être lue.");
-    odbc::Statement films(m_listeFilms);
+    OdbcApi::Statement films(m_listeFilms);
     QString detail;
     if (!films.execute(filmsCommandText(), {}, &detail))
         return fail(error, unreadable, detail);

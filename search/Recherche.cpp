@@ -1,8 +1,8 @@
 #include "search/Recherche.h"
 
 #include "search/FoundFilmsModel.h"
+#include "services/Design.h"
 #include "services/Keyring.h"
-#include "services/PictureBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
@@ -10,13 +10,11 @@
 #include "store/ODBC.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -27,17 +25,9 @@
 namespace
 {
 
-QFont designFont(const QString& family, double points, bool bold = false)
-{
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 QFont sansSerif()
 {
-    return designFont(QStringLiteral("MS Sans Serif"), 8.25);
+    return Design::font("MS Sans Serif", 8.25);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place)
@@ -137,13 +127,13 @@ QWidget* Recherche::buildControls()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(Twips::toPixelsX(8400), Twips::toPixelsY(5880));
-    client->setFont(designFont(QStringLiteral("Arial"), 8.25));
+    client->setFont(Design::font("Arial", 8.25));
 
     auto* frame1 = new QGroupBox(client);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(Twips::rect(120, 120, 8175, 735));
     label(frame1, "Label1", QStringLiteral("Recherche :"), Twips::rect(120, 240, 1455, 255))
-        ->setFont(designFont(QStringLiteral("Arial"), 12, true));
+        ->setFont(Design::font("Arial", 12, true));
 
     m_txtSearch = new QLineEdit(client);
     m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
@@ -168,16 +158,12 @@ QWidget* Recherche::buildControls()
     m_txtNom = detailBox(client, "txtNom", Twips::rect(960, 5040, 5775, 285));
     m_txtPrenom = detailBox(client, "txtPrenom", Twips::rect(960, 5400, 5775, 285));
 
-    m_command1 = new QPushButton(QStringLiteral("&Fermer"), client);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(Twips::rect(6960, 4920, 1335, 855));
+    m_command1 = Design::button(new QPushButton(QStringLiteral("&Fermer"), client), "Command1",
+                                Twips::rect(6960, 4920, 1335, 855), this, &Recherche::Command1_Click);
     m_command1->setToolTip(QStringLiteral("Ferme la fenêtre"));
-    const QSize iconSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
-    m_command1->setIcon(QIcon(svgPixmap(QStringLiteral(":/search/fermer.svg"), iconSize)));
-    m_command1->setIconSize(iconSize);
+    Design::setPicture(*m_command1, QStringLiteral(":/search/fermer.svg"));
     // The cancel button, never the default one: Enter in the search box does not close the window.
     m_command1->setAutoDefault(false);
-    connect(m_command1, &QPushButton::clicked, this, &Recherche::Command1_Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_command1, &QPushButton::click);
     return client;
@@ -198,9 +184,7 @@ QStatusBar* Recherche::buildStatusBar()
 void Recherche::centreOnScreen()
 {
     layout()->activate();
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    Design::centreOnScreen(*this);
 }
 
 void Recherche::Form_Load()

@@ -32,7 +32,10 @@ public:
 
     void txtSearch_Change();
     void lsvResult_ItemClick(const QModelIndex& item);
-    void mnuPrenom_Click();
+    // The controls keep their design names, which speak of a first and a last
+    // name: mnuPrenom switches the search between titles and running times,
+    // txtNom shows the chosen film's title, txtPrenom its running time.
+    void mnuPrenom_Click(); // toggles between search by title and by running time
     void Command1_Click();
     void mnuQuitter_Click();
 
@@ -60,7 +63,7 @@ private:
     void showStatus(const QString& text);
     void centreOnScreen();
 
-    odbc::Connection m_connection;
+    OdbcApi::Connection m_connection;
     Access m_access = Access::Unreachable;
     bool m_passwordAsked = false;
     SearchQuery m_query{m_connection};
@@ -68,9 +71,9 @@ private:
 
     QLineEdit* m_txtSearch = nullptr;
     QTreeView* m_lsvResult = nullptr;
-    QLineEdit* m_txtNom = nullptr;
-    QLineEdit* m_txtPrenom = nullptr;
+    QLineEdit* m_txtNom = nullptr;    // the chosen film's title
+    QLineEdit* m_txtPrenom = nullptr; // the chosen film's running time
     QPushButton* m_command1 = nullptr;
-    QAction* m_mnuPrenom = nullptr;
+    QAction* m_mnuPrenom = nullptr; // "Recherche par &Durée"
     QLabel* m_info = nullptr;
 };

@@ -43,7 +43,7 @@ const FoundFilm& FoundFilms::at(int index) const
     return m_rows->films[static_cast<size_t>(m_listed.at(static_cast<size_t>(index)))];
 }
 
-SearchQuery::SearchQuery(odbc::Connection& connection) : m_statement(connection), m_version(connection) {}
+SearchQuery::SearchQuery(OdbcApi::Connection& connection) : m_statement(connection), m_version(connection) {}
 
 SearchQuery::~SearchQuery() = default;
 

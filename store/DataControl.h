@@ -24,11 +24,11 @@ public:
     bool Refresh(QString* error = nullptr);
     RecordSet& Recordset() { return m_recordset; }
     const QString& connectionText() const { return m_connectionText; }
-    odbc::Connection& connection() { return m_connection; }
+    OdbcApi::Connection& connection() { return m_connection; }
 
 private:
     QString m_connectionText;
     QString m_recordSource;
-    odbc::Connection m_connection;
+    OdbcApi::Connection m_connection;
     RecordSet m_recordset;
 };

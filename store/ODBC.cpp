@@ -103,9 +103,9 @@ QString connectionText(const QString& name, const QString& databasePath)
     return text + QStringLiteral(";Database=") + databasePath;
 }
 
-bool hasProgramFunctions(odbc::Connection& connection)
+bool hasProgramFunctions(OdbcApi::Connection& connection)
 {
-    odbc::Statement statement(connection);
+    OdbcApi::Statement statement(connection);
     return statement.execute(QStringLiteral("SELECT upper('é') = 'É' AND 'é' < 'f' COLLATE FRENCH")) &&
            statement.fetch() && statement.value(0).toString() == QLatin1String("1");
 }

@@ -4,7 +4,7 @@
 
 // Registration of the user data source through which every connection of the
 // program reaches the catalogue file.
-namespace odbc
+namespace OdbcApi
 {
 class Connection;
 }
@@ -42,6 +42,6 @@ QString connectionText(const QString& name, const QString& databasePath = {});
 
 // Whether the connection has the functions that the program's queries name
 // (French title order, Unicode upper case): search and printing need them.
-bool hasProgramFunctions(odbc::Connection& connection);
+bool hasProgramFunctions(OdbcApi::Connection& connection);
 
 } // namespace ODBC

@@ -8,7 +8,7 @@
 #include <array>
 #include <mutex>
 
-namespace odbc
+namespace OdbcApi
 {
 
 class Environment
@@ -350,4 +350,4 @@ qint64 Statement::rowsAffected() const
     return rows;
 }
 
-} // namespace odbc
+} // namespace OdbcApi

@@ -11,7 +11,7 @@
 // A thin RAII layer over the ODBC C API. Text travels as UTF-8 (SQL_C_CHAR);
 // values always go in as bound parameters. Nothing here shows a window: every
 // call says whether it worked and keeps the driver's diagnostic for the caller.
-namespace odbc
+namespace OdbcApi
 {
 
 class Environment;
@@ -107,4 +107,4 @@ private:
 // "[SQLSTATE] message" (see FailureReason).
 QString diagnostics(short handleType, void* handle);
 
-} // namespace odbc
+} // namespace OdbcApi

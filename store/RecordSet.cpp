@@ -1,13 +1,8 @@
 #include "store/RecordSet.h"
 
 #include "store/Catalogue.h"
-#include "store/FrenchCollation.h"
-
-#include <QtEndian>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <numeric>
 
 namespace
@@ -29,7 +24,7 @@ void setError(QString* error, const QString& text)
 
 } // namespace
 
-RecordSet::RecordSet(QObject* parent) : QObject(parent), m_collation(std::make_unique<FrenchCollation>()) {}
+RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
 
 RecordSet::~RecordSet() = default;
 
@@ -125,7 +120,7 @@ bool RecordSet::setField(const QString& name, const QString& value, QString* err
     m_pendingRow = row;
     m_original.try_emplace(index, cell(row, index));
     cell(row, index) = value;
-    forgetSortKey(row, index);
+    m_ranks.forget(row, index);
     Q_EMIT valueChanged(m_current, index);
     return true;
 }
@@ -191,7 +186,7 @@ bool RecordSet::insertPending(QString* error)
     // The row is stored from here on, and reported so: a retry would store it
     // twice. Should it not read back now (another program holding the file),
     // the next refresh reads the whole table again and says so if it cannot.
-    odbc::Statement lastKey(*m_connection);
+    OdbcApi::Statement lastKey(*m_connection);
     if (lastKey.execute(QStringLiteral("SELECT last_insert_rowid()")) && lastKey.fetch()) {
         const qint64 key = lastKey.value(0).toLongLong();
         lastKey.release();
@@ -224,7 +219,7 @@ bool RecordSet::updatePending(QString* error)
 
 bool RecordSet::rereadRow(int row, qint64 key)
 {
-    odbc::Statement statement(*m_connection);
+    OdbcApi::Statement statement(*m_connection);
     const QString sql = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedTable());
     if (!statement.execute(sql, {key}) || !statement.fetch())
         return false;
@@ -233,7 +228,7 @@ bool RecordSet::rereadRow(int row, qint64 key)
         QString value = statement.value(field).toString();
         if (value != cell(row, field) || value.isNull() != cell(row, field).isNull()) {
             cell(row, field) = std::move(value);
-            forgetSortKey(row, field);
+            m_ranks.forget(row, field);
             Q_EMIT valueChanged(position, field);
         }
     }
@@ -253,7 +248,7 @@ void RecordSet::CancelUpdate()
     } else {
         for (const auto& [field, before] : m_original) {
             cell(m_pendingRow, field) = before;
-            forgetSortKey(m_pendingRow, field);
+            m_ranks.forget(m_pendingRow, field);
             Q_EMIT valueChanged(position, field);
         }
     }
@@ -313,111 +308,20 @@ bool RecordSet::setSort(const QString& sortText, QString* error)
     return true;
 }
 
-const QByteArray& RecordSet::sortKey(int physicalRow, int field)
-{
-    auto& keys = m_fieldOrders[static_cast<size_t>(field)].keys;
-    if (keys.size() < m_keys.size())
-        keys.resize(m_keys.size());
-    QByteArray& key = keys[static_cast<size_t>(physicalRow)];
-    if (!key.isNull())
-        return key;
-    // Short values such as running times repeat a lot: their keys are kept by value.
-    const QString& value = cell(physicalRow, field);
-    constexpr qsizetype shortValue = 8;
-    if (value.size() > shortValue) {
-        key = m_collation->sortKey(value);
-        return key;
-    }
-    auto known = m_shortKeys.constFind(value);
-    if (known == m_shortKeys.constEnd())
-        known = m_shortKeys.insert(value, m_collation->sortKey(value));
-    key = *known;
-    return key;
-}
-
-void RecordSet::forgetSortKey(int physicalRow, int field)
-{
-    if (static_cast<size_t>(field) >= m_fieldOrders.size())
-        return;
-    FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
-    order.ranked = false;
-    if (static_cast<size_t>(physicalRow) < order.keys.size())
-        order.keys[static_cast<size_t>(physicalRow)] = QByteArray();
-}
-
-namespace
-{
-
-// The first sixteen bytes of a collation key as two numbers (zero-padded):
-// most comparisons are settled by them without touching the keys themselves.
-std::pair<quint64, quint64> keyPrefix(const QByteArray& key)
-{
-    std::array<uchar, 16> bytes{};
-    std::memcpy(bytes.data(), key.constData(),
-                std::min<size_t>(bytes.size(), static_cast<size_t>(key.size())));
-    return {qFromBigEndian<quint64>(bytes.data()), qFromBigEndian<quint64>(bytes.data() + 8)};
-}
-
-} // namespace
-
-const std::vector<quint32>& RecordSet::ranks(int field)
-{
-    FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
-    if (order.ranked && order.ranks.size() == m_keys.size())
-        return order.ranks;
-    struct Entry {
-        std::pair<quint64, quint64> prefix;
-        int row;
-    };
-    std::vector<Entry> rows;
-    rows.reserve(m_order.size());
-    for (const int row : m_order)
-        rows.push_back({keyPrefix(sortKey(row, field)), row});
-    const auto& keys = order.keys;
-    std::sort(rows.begin(), rows.end(), [&keys](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return keys[static_cast<size_t>(a.row)] < keys[static_cast<size_t>(b.row)];
-    });
-    order.ranks.assign(m_keys.size(), 0);
-    quint32 rank = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        const Entry& previous = rows[i - 1];
-        const Entry& current = rows[i];
-        if (current.prefix != previous.prefix ||
-            keys[static_cast<size_t>(current.row)] != keys[static_cast<size_t>(previous.row)])
-            ++rank;
-        order.ranks[static_cast<size_t>(current.row)] = rank;
-    }
-    order.ranked = true;
-    return order.ranks;
-}
-
 void RecordSet::sortRows()
 {
-    std::vector<const std::vector<quint32>*> fieldRanks;
-    for (const int field : m_sortFields)
-        fieldRanks.push_back(&ranks(field));
-    std::sort(m_order.begin(), m_order.end(), [&fieldRanks](int a, int b) {
-        for (const auto* rank : fieldRanks) {
-            const quint32 left = (*rank)[static_cast<size_t>(a)];
-            const quint32 right = (*rank)[static_cast<size_t>(b)];
-            if (left != right)
-                return left < right;
-        }
-        return a < b;
-    });
+    m_ranks.sort(m_order, m_sortFields, {m_cells, fieldCount(), m_keys.size()});
 }
 
 qint64 RecordSet::dataVersion(QString* error) const
 {
-    odbc::Statement statement(*m_connection);
+    OdbcApi::Statement statement(*m_connection);
     if (!statement.execute(QStringLiteral("PRAGMA data_version"), {}, error) || !statement.fetch(error))
         return -1;
     return statement.value(0).toLongLong();
 }
 
-bool RecordSet::refresh(QString* error)
+bool RecordSet::reloadIfChanged(QString* error)
 {
     if (!m_connection) {
         setError(error, tr("La table n'est pas ouverte."));
@@ -439,7 +343,7 @@ void RecordSet::restoreTableOrder()
     Q_EMIT reset();
 }
 
-void RecordSet::attach(odbc::Connection* connection, const QString& table)
+void RecordSet::attach(OdbcApi::Connection* connection, const QString& table)
 {
     m_connection = connection;
     m_table = table;
@@ -458,12 +362,12 @@ void RecordSet::detach()
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
-    m_fieldOrders.clear();
+    m_ranks.reset(0);
     m_dataVersion = -1;
     Q_EMIT reset();
 }
 
-bool RecordSet::readRows(odbc::Statement& statement, QString* error)
+bool RecordSet::readRows(OdbcApi::Statement& statement, QString* error)
 {
     const int fields = statement.columnCount() - 1;
     QByteArray bytes;
@@ -496,14 +400,14 @@ bool RecordSet::reload(QString* error)
         return false;
     }
     const qint64 version = dataVersion(error);
-    odbc::Statement counter(*m_connection);
+    OdbcApi::Statement counter(*m_connection);
     if (version < 0 ||
         !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
         !counter.fetch(error))
         return false;
     const auto expectedRows = static_cast<size_t>(counter.value(0).toLongLong());
     counter.release();
-    odbc::Statement statement(*m_connection);
+    OdbcApi::Statement statement(*m_connection);
     const QString sql = QStringLiteral("SELECT rowid AS %1, * FROM %2 ORDER BY rowid")
                             .arg(QLatin1String(keyColumn), quotedTable());
     if (!statement.execute(sql, {}, error))
@@ -520,7 +424,7 @@ bool RecordSet::reload(QString* error)
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
-    m_fieldOrders.assign(static_cast<size_t>(m_fieldNames.size()), {});
+    m_ranks.reset(fieldCount());
     const bool read = readRows(statement, error);
     if (!read) {
         m_cells.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/OdbcApi.h"
+#include "store/SortRanks.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,13 +10,14 @@
 #include <map>
 #include <vector>
 
-class FrenchCollation;
-
 // A client-side cursor over one table: the rows are read once per refresh,
 // sorted in memory, and written back one row at a time by key. Field names are
 // matched without regard to case. A written value is seen at once by every
 // later read; it reaches the table with the next Update(), and a pending change
 // is only dropped by an explicit CancelUpdate().
+// Capitalised members (RecordCount, MoveLast, AddNew, Update, CancelUpdate,
+// Delete) are the record-set operations the windows are written against, under
+// their historic names; the others are this program's own.
 class RecordSet : public QObject
 {
     Q_OBJECT
@@ -59,11 +61,11 @@ public:
     const QString& sort() const { return m_sortText; }
 
     // Used by the data control.
-    void attach(odbc::Connection* connection, const QString& table);
+    void attach(OdbcApi::Connection* connection, const QString& table);
     bool reload(QString* error = nullptr);
     // Reads the table again, unless no other connection has written to the
     // file since the last read: the rows held are then already the table's.
-    bool refresh(QString* error = nullptr);
+    bool reloadIfChanged(QString* error = nullptr);
     void detach();
 
 Q_SIGNALS:
@@ -81,7 +83,7 @@ private:
     const QString& cell(int physicalRow, int field) const;
     int physicalRow(int position) const { return m_order[static_cast<size_t>(position)]; }
     int positionOf(int physicalRow) const;
-    bool readRows(odbc::Statement& statement, QString* error);
+    bool readRows(OdbcApi::Statement& statement, QString* error);
     bool rereadRow(int physicalRow, qint64 key);
     bool insertPending(QString* error);
     bool updatePending(QString* error);
@@ -89,12 +91,9 @@ private:
     void sortRows();
     void restoreTableOrder();
     qint64 dataVersion(QString* error) const;
-    const QByteArray& sortKey(int physicalRow, int field);
-    void forgetSortKey(int physicalRow, int field);
-    const std::vector<quint32>& ranks(int field);
     QString quotedTable() const;
 
-    odbc::Connection* m_connection = nullptr;
+    OdbcApi::Connection* m_connection = nullptr;
     QString m_table;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldByLowerName;
@@ -107,16 +106,6 @@ private:
     std::map<int, QString> m_original; // field -> value before the pending writes
     QString m_sortText;
     std::vector<int> m_sortFields;
-    // By field: each row's collation key, computed when a sort first needs it,
-    // and its rank among the rows in collation order, kept until a value of the
-    // field changes or a row is added, so that sorting again compares numbers.
-    struct FieldOrder {
-        std::vector<QByteArray> keys;
-        std::vector<quint32> ranks;
-        bool ranked = false;
-    };
-    std::vector<FieldOrder> m_fieldOrders;
-    QHash<QString, QByteArray> m_shortKeys;
+    SortRanks m_ranks;
     qint64 m_dataVersion = -1;
-    std::unique_ptr<FrenchCollation> m_collation;
 };

@@ -7,6 +7,7 @@
 #include "services/MessageBox.h"
 #include "services/SaveErrors.h"
 #include "store/CatalogueMaker.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
 
@@ -238,6 +239,33 @@ private Q_SLOTS:
             QCOMPARE(write(), SQLITE_BUSY);
         }
         QCOMPARE(write(), SQLITE_OK);
+    }
+
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("frmcopie", QStringLiteral("Copie de sauvegarde et restauration de la liste"));
+        Captions::row("Frame2", QStringLiteral("Chemin de la copie de sauvegarde"));
+        Captions::toolTipRow("Text2",
+                             QStringLiteral("Chemin de la sauvegarde Ex : Mes Documents, Disquette..."));
+        Captions::row("Command4", QStringLiteral("     &Parcourir..."));
+        Captions::toolTipRow("Command4", QStringLiteral("Cliquez ici pour rechercher le fichier"));
+        Captions::row("Command1", QStringLiteral("&Copier"));
+        Captions::toolTipRow("Command1",
+                             QStringLiteral("Crée une copie de sauvegarde de la base de données des films"));
+        Captions::row("Command3", QStringLiteral("&Restaurer"));
+        Captions::toolTipRow("Command3",
+                             QStringLiteral("Remplace la liste des films existante par votre sauvegarde"));
+        Captions::row("Command2", QStringLiteral("&Annuler"));
+        Captions::toolTipRow("Command2", QStringLiteral("Ferme la fenêtre"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(frmcopie(*liste));
     }
 
     void openingShowsTheLastPathAndTheFileDialogKeepsTheEarlierChoice()

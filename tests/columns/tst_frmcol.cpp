@@ -4,6 +4,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/Twips.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -61,6 +62,25 @@ QStringList gridColumns(DataGrid& grid)
                        .arg(visible ? grid.view()->horizontalHeader()->sectionSize(column) : -1);
     }
     return columns;
+}
+
+// Everything the column dialog may change: the settings row as the file holds it, and the grid's columns.
+struct ColumnState {
+    ColumnState(const TestCatalogue& catalogue, Liste& liste)
+        : stored(storedSettings(catalogue)), grid(gridColumns(liste.DataGrid1()))
+    {
+    }
+    QStringList stored;
+    QStringList grid;
+};
+
+// A dialog that was refused or closed leaves the file, the main window's copy
+// of the settings row and the grid as they were before it opened.
+void verifyNothingChanged(const ColumnState& before, const TestCatalogue& catalogue, Liste& liste)
+{
+    QCOMPARE(storedSettings(catalogue), before.stored);
+    QCOMPARE(heldSettings(liste), before.stored);
+    QCOMPARE(gridColumns(liste.DataGrid1()), before.grid);
 }
 
 QStringList captionsFrom(DataGrid& grid, int first)
@@ -188,6 +208,31 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT taille2 FROM \"Données\"")).toString(), text);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("frmcol", QStringLiteral("Ajout / Suppression de colonnes"));
+        Captions::row("Frame1", QStringLiteral("Paramètres des colonnes supplémentaires"));
+        Captions::row("Label12", QStringLiteral("N°"));
+        Captions::row("Label13", QStringLiteral("Active"));
+        Captions::row("Label10", QStringLiteral("Titre de la colonne"));
+        Captions::row("Label11", QStringLiteral("Largueur"));
+        Captions::row("Label9", QStringLiteral("9"));
+        Captions::row("Check9", QStringLiteral("Active"));
+        Captions::toolTipRow("Nom9", QStringLiteral("Tapez ou sélectionnez un nom pour la colonne"));
+        Captions::toolTipRow("Taille9", QStringLiteral("Tapez ou sélectionnez la largueur de la colonne"));
+        Captions::row("Command2", QStringLiteral("&Valider"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(catalogueSql());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(frmcol(*liste));
+    }
+
     void openingFillsTheRowsFromTheSettingsRow()
     {
         TestCatalogue catalogue(catalogueSql());
@@ -198,7 +243,6 @@ private Q_SLOTS:
         liste->extraColumns() = {};
         frmcol dialog(*liste);
         dialog.show();
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ajout / Suppression de colonnes"));
         for (int i = 1; i <= 9; ++i) {
             const bool active = visibleFlags.at(i - 1) == QLatin1String("1") && i != 4;
             QCOMPARE(check(dialog, i)->isChecked(), active);
@@ -267,8 +311,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         // The user checks the row to edit it, then may uncheck it again.
@@ -295,9 +338,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
         QCOMPARE(shown.first().buttons, MessageBox::Buttons::Ok);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
     }
 
     void inactiveColumnIsStoredWithZeroAndAddedHidden()
@@ -463,8 +504,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Genre"));
@@ -485,9 +525,7 @@ private Q_SLOTS:
         QVERIFY(shown.first().text.contains(QStringLiteral("cm")));
         QVERIFY(!shown.first().text.contains(QStringLiteral("twips")));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
 
         // Once corrected, the same dialog stores it.
         retype(box, QStringLiteral("16777216"));
@@ -538,8 +576,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Autre"));
@@ -554,9 +591,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
     }
 
     void enterPressesNoButtonButTheFocusedOne()
@@ -564,14 +599,14 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Autre"));
         QTest::keyClick(nom(dialog, 1), Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(nom(dialog, 1)->count(), 12);
-        QCOMPARE(storedSettings(catalogue), stored);
+        verifyNothingChanged(before, catalogue, *liste);
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* fermer = dialog.findChild<QPushButton*>(QStringLiteral("Command1"));

@@ -76,7 +76,6 @@ private Q_SLOTS:
         const QString alien = numberOf(catalogue, QStringLiteral("Alien"));
         selectFilm(*liste, QStringLiteral("Alien"));
         whenModal<Modif>([](Modif& dialog) {
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Modifier"));
             QCOMPARE(dialog.focusWidget(), button(&dialog, QStringLiteral("Command2")));
             QCOMPARE(box(&dialog, QStringLiteral("titre"))->text(), QStringLiteral("Alien"));
             QCOMPARE(box(&dialog, QStringLiteral("duree"))->text(), QStringLiteral("1H57"));
@@ -287,6 +286,26 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Modif", QStringLiteral("Modifier"));
+        sharedCaptionRows();
+        Captions::row("Command2", QStringLiteral("&OK"));
+        Captions::toolTipRow("Command2", QStringLiteral("Valide et enregistre les modifications"));
+        Captions::row("Command1", QStringLiteral("An&nuler"));
+        Captions::toolTipRow("Command1",
+                             QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(catalogueSql());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(Modif(*liste, liste.get()));
+    }
+
     void buttonsPanelAndFocusOrderAsDesigned()
     {
         TestCatalogue catalogue(catalogueSql(QStringLiteral("v")));
@@ -295,10 +314,6 @@ private Q_SLOTS:
         const auto dialog = openOn(*liste, QStringLiteral("Alien"));
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-        QCOMPARE(button(dialog.get(), QStringLiteral("Command2"))->text(), QStringLiteral("&OK"));
-        QCOMPARE(button(dialog.get(), QStringLiteral("Command1"))->text(), QStringLiteral("An&nuler"));
-        QCOMPARE(button(dialog.get(), QStringLiteral("Command1"))->toolTip(),
-                 QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"));
 
         QStringList order;
         for (int step = 0; step < 11; ++step) {

@@ -115,7 +115,6 @@ private Q_SLOTS:
         QVERIFY(liste);
         liste->DataGrid1().view()->selectRow(0);
         whenModal<Nouv>([](Nouv& dialog) {
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Nouveau"));
             QCOMPARE(box(&dialog, QStringLiteral("duree"))->text(), QStringLiteral("0H00"));
             QCOMPARE(nombre(&dialog)->currentText(), QStringLiteral("1"));
             QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label01"))->text(), QStringLiteral("Col1"));
@@ -535,6 +534,28 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), b);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Nouv", QStringLiteral("Nouveau"));
+        sharedCaptionRows();
+        Captions::row("Command2", QStringLiteral("&Ajouter et fermer"));
+        Captions::toolTipRow("Command2", QStringLiteral("Enregistre le nouveau film et ferme la fenêtre"));
+        Captions::row("Command3", QStringLiteral("Ajouter un &suivant"));
+        Captions::toolTipRow("Command3", QStringLiteral("Enregistre le nouveau film sans fermer la fenêtre"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+        Captions::toolTipRow("Command1",
+                             QStringLiteral("Ferme la fenêtre sans enregister les modifications"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(twoFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(Nouv(*liste, liste.get()));
+    }
+
     void buttonsAndFocusOrderAsDesigned()
     {
         TestCatalogue catalogue(twoFilms(QStringLiteral("v")));
@@ -543,13 +564,6 @@ private Q_SLOTS:
         Nouv dialog(*liste, liste.get());
         dialog.PrepareExtraRows();
         showActive(&dialog);
-        QCOMPARE(button(&dialog, QStringLiteral("Command2"))->text(), QStringLiteral("&Ajouter et fermer"));
-        QCOMPARE(button(&dialog, QStringLiteral("Command3"))->text(), QStringLiteral("Ajouter un &suivant"));
-        QCOMPARE(button(&dialog, QStringLiteral("Command1"))->text(), QStringLiteral("&Fermer"));
-        QCOMPARE(button(&dialog, QStringLiteral("Command1"))->toolTip(),
-                 QStringLiteral("Ferme la fenêtre sans enregister les modifications"));
-        QCOMPARE(box(&dialog, QStringLiteral("duree"))->toolTip(),
-                 QStringLiteral("Entrez la durée sous la forme 1H11"));
         for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
             QVERIFY(!button(&dialog, QLatin1String(name))->icon().isNull());
 

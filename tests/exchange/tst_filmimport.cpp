@@ -313,7 +313,7 @@ private Q_SLOTS:
             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films WHEN NEW.Titre = 'Boum' "
                            "BEGIN SELECT RAISE(ABORT, 'refusé'); END;")));
         const int before = catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt();
-        odbc::Connection connection;
+        OdbcApi::Connection connection;
         QVERIFY(connection.open(ODBC::connectionText(ODBC::dataSourceName())));
 
         const QStringList noExtras(9, QString());
@@ -353,7 +353,7 @@ private Q_SLOTS:
     {
         TestCatalogue catalogue;
         QVERIFY(catalogue.registerDataSource());
-        odbc::Connection connection;
+        OdbcApi::Connection connection;
         QVERIFY(connection.open(ODBC::connectionText(ODBC::dataSourceName())));
         FilmImport import(starterCaptions);
         QVERIFY(import.readExistingFilms(connection));

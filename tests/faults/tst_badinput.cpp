@@ -84,7 +84,7 @@ private Q_SLOTS:
             found = found || rows.valueAt(row, rows.fieldIndex(QStringLiteral("Titre"))) == value;
         QVERIFY(found);
 
-        odbc::Connection connection;
+        OdbcApi::Connection connection;
         QVERIFY(connection.open(dsn));
         SearchQuery search(connection);
         const auto results = search.run(

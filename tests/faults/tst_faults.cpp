@@ -34,10 +34,10 @@ enum class Fault { ReadOnly, DiskFull, Locked };
 struct FaultyCatalogue {
     explicit FaultyCatalogue(Fault kind) : fault(kind), disk(256 * 1024), catalogue(threeFilms, disk.path())
     {
-        catalogue.registerDataSource();
-        if (fault == Fault::ReadOnly)
-            disk.setReadOnly(true);
-        liste = catalogue.start();
+        liste = catalogue.start([this](Liste&) {
+            if (fault == Fault::ReadOnly)
+                disk.setReadOnly(true);
+        });
     }
 
     // What the user is told about the fault, in French, before the driver's own text.

@@ -6,6 +6,7 @@
 #include "services/Twips.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestKeyring.h"
 
@@ -238,7 +239,6 @@ private Q_SLOTS:
     {
         const auto dialog = openWindow();
         QVERIFY(dialog->isConnected());
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Rechercher un film..."));
         QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         const int menuHeight = dialog->findChild<QMenuBar*>()->height();
@@ -249,28 +249,50 @@ private Q_SLOTS:
         QCOMPARE(headers(*dialog), (QStringList{"Titre", "Durée"}));
         QCOMPARE(dialog->statusText(), QStringLiteral("Recherche par Titre"));
         QVERIFY(!child<QAction>(*dialog, "mnuPrenom")->isChecked());
-        QCOMPARE(child<QAction>(*dialog, "mnuPrenom")->text(), QStringLiteral("Recherche par &Durée"));
-        QCOMPARE(child<QLineEdit>(*dialog, "txtSearch")->toolTip(),
-                 QStringLiteral("Tapez ici le terme recherché"));
         QVERIFY(child<QLineEdit>(*dialog, "txtNom")->isReadOnly());
         QVERIFY(child<QLineEdit>(*dialog, "txtPrenom")->isReadOnly());
         const QPalette palette = child<QLineEdit>(*dialog, "txtNom")->palette();
         QCOMPARE(palette.color(QPalette::Base), palette.color(QPalette::Button));
-        QCOMPARE(child<QPushButton>(*dialog, "Command1")->toolTip(), QStringLiteral("Ferme la fenêtre"));
         QVERIFY(!child<QPushButton>(*dialog, "Command1")->icon().isNull());
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Recherche", QStringLiteral("Rechercher un film..."));
+        Captions::row("Label1", QStringLiteral("Recherche :"));
+        Captions::toolTipRow("txtSearch", QStringLiteral("Tapez ici le terme recherché"));
+        Captions::row("Frame2", QStringLiteral("Détail :"));
+        Captions::row("lblNom", QStringLiteral("Titre :"));
+        Captions::row("lblPrenom", QStringLiteral("Durée :"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+        Captions::toolTipRow("Command1", QStringLiteral("Ferme la fenêtre"));
+        Captions::row("mnuFile", QStringLiteral("&Fichier"));
+        Captions::row("mnuQuitter", QStringLiteral("&Fermer"));
+        Captions::row("mnuOpt", QStringLiteral("&Options"));
+        Captions::row("mnuPrenom", QStringLiteral("Recherche par &Durée"));
+    }
+
+    void captionsAreAsDesigned() { Captions::verifyRow(*openWindow()); }
+
+    // The two columns fill the list; the title takes five times the room of the running time.
     void columnsShareTheListWidthInBothModes()
     {
         const auto dialog = openWindow();
         QHeaderView* header = list(*dialog)->header();
         const int width = list(*dialog)->contentsRect().width();
         type(*dialog, QStringLiteral(" "));
-        QCOMPARE(header->sectionSize(0), width * 5 / 6);
-        QCOMPARE(header->sectionSize(1), width / 6);
-        switchMode(*dialog);
-        QCOMPARE(header->sectionSize(0), width / 6);
-        QCOMPARE(header->sectionSize(1), width * 5 / 6);
+        for (const QStringList& order : {QStringList{"Titre", "Durée"}, QStringList{"Durée", "Titre"}}) {
+            QCOMPARE(headers(*dialog), order);
+            const int title = header->sectionSize(order.indexOf(QStringLiteral("Titre")));
+            const int runningTime = header->sectionSize(order.indexOf(QStringLiteral("Durée")));
+            // Whole pixels: each column loses less than one to rounding.
+            QVERIFY2(title + runningTime <= width && title + runningTime >= width - 1,
+                     qPrintable(QStringLiteral("%1 + %2 / %3").arg(title).arg(runningTime).arg(width)));
+            QVERIFY2(title >= 5 * runningTime && title <= 5 * runningTime + 5,
+                     qPrintable(QStringLiteral("%1 / %2").arg(title).arg(runningTime)));
+            switchMode(*dialog);
+        }
         QVERIFY(header->defaultAlignment() & Qt::AlignLeft);
     }
 

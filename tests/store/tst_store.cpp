@@ -91,7 +91,7 @@ private Q_SLOTS:
         // A real refusal of the driver carries its state.
         TestCatalogue catalogue;
         catalogue.registerDataSource();
-        odbc::Connection connection;
+        OdbcApi::Connection connection;
         QVERIFY(connection.open(dsn()));
         QString error;
         QCOMPARE(connection.execute(QStringLiteral("INSERT INTO Absente VALUES (1)"), {}, &error), -1);

@@ -92,10 +92,12 @@ void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments)
     process.setArguments(QStringList{folder()} + arguments);
 }
 
-std::unique_ptr<Liste> TestCatalogue::start() const
+std::unique_ptr<Liste> TestCatalogue::start(const std::function<void(Liste&)>& beforeLoad) const
 {
     registerDataSource();
     auto liste = std::make_unique<Liste>();
+    if (beforeLoad)
+        beforeLoad(*liste);
     if (!liste->Form_Load())
         return nullptr;
     return liste;

@@ -165,7 +165,7 @@ void writeUntilKilled(const Write& write, QTextStream& out)
 // the search window and the report do.
 void searchAndReport(const QString& text, QTextStream& out)
 {
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     if (connection.open(ProgramFolder::catalogueConnectionText())) {
         SearchQuery query(connection);
         const FoundFilms films = query.run(SearchMode::ByTitle, SearchQuery::likePattern(text));
