@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "backup/ServerSwitch.h"
+#include "services/CommandLine.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -23,12 +24,30 @@ int runServerCommand(int argc, char** argv)
     return ServerSwitch::commandLine(QCoreApplication::arguments().mid(1), input, output);
 }
 
+int answer(const CommandLine::Reply& reply)
+{
+    QTextStream(reply.isError ? stderr : stdout) << reply.text;
+    return reply.exitCode;
+}
+
+QStringList rawArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const auto reply = CommandLine::informationRequested(rawArguments(argc, argv)))
+        return answer(*reply);
     if (isServerCommand(argc, argv))
         return runServerCommand(argc, argv);
     QApplication application(argc, argv);
+    if (const auto reply = CommandLine::unknownArgument(QCoreApplication::arguments()))
+        return answer(*reply);
     return runPelirex();
 }

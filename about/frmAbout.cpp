@@ -1,5 +1,6 @@
 #include "about/frmAbout.h"
 
+#include "services/Design.h"
 #include "services/Desktop.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 
 namespace
@@ -24,15 +24,6 @@ const char* const systemInformationPrograms[] = {
     "hardinfo2", "hardinfo",          "kinfocenter", "gnome-system-monitor", "plasma-systemmonitor",
     "ksysguard", "xfce4-taskmanager",
 };
-
-QFont designFont(const char* family, double points, bool bold = false, bool underline = false)
-{
-    QFont result{QLatin1String(family)};
-    result.setPointSizeF(points);
-    result.setBold(bold);
-    result.setUnderline(underline);
-    return result;
-}
 
 void setTextColour(QLabel* label, const QColor& colour)
 {
@@ -57,8 +48,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 void frmAbout::open(QWidget* parent)
 {
     frmAbout about(parent);
-    if (const QScreen* screen = about.screen())
-        about.move(screen->availableGeometry().center() - about.rect().center());
+    Design::centreOnScreen(about);
     about.exec();
 }
 
@@ -71,14 +61,14 @@ void frmAbout::buildPicture()
     m_picIcon->setMouseTracking(true);
     m_picIcon->installEventFilter(this);
 
-    addLabel("lblTitle", QStringLiteral("Gestion d'une liste de films"), designFont("Arial", 12.75),
+    addLabel("lblTitle", QStringLiteral("Gestion d'une liste de films"), Design::font("Arial", 12.75),
              contactColour, Twips::rect(790, 327, 4365, 240));
-    m_label1 = addLabel("Label1", QStringLiteral("Version 2.2"), designFont("MS Sans Serif", 12, true),
+    m_label1 = addLabel("Label1", QStringLiteral("Version 2.2"), Design::font("MS Sans Serif", 12, true),
                         Qt::black, Twips::rect(1920, 1320, 1935, 255));
-    addLabel("lblDisclaimer", ProgramSettings::authorCredit(), designFont("Times New Roman", 9.75), Qt::black,
-             Twips::rect(1620, 2040, 2295, 825));
+    addLabel("lblDisclaimer", ProgramSettings::authorCredit(), Design::font("Times New Roman", 9.75),
+             Qt::black, Twips::rect(1620, 2040, 2295, 825));
     m_label2 = addLabel("Label2", QStringLiteral("E-Mail : ") + ProgramSettings::contactAddress(),
-                        designFont("MS Sans Serif", 8.25, false, true), contactColour,
+                        Design::font("MS Sans Serif", 8.25, false, true), contactColour,
                         Twips::rect(1680, 2880, 2175, 255));
     m_label2->setWordWrap(false);
     m_label2->setToolTip(
@@ -118,10 +108,8 @@ void frmAbout::buildButtons()
         {"cmdSysInfo", "&Infos système...", Twips::rect(4260, 3187, 1245, 345), &frmAbout::cmdSysInfo_Click},
     };
     for (const auto& design : designs) {
-        auto* button = new QPushButton(QString::fromUtf8(design.caption), this);
-        button->setObjectName(QLatin1String(design.name));
-        button->setGeometry(design.place);
-        connect(button, &QPushButton::clicked, this, design.handler);
+        auto* button = Design::button(new QPushButton(QString::fromUtf8(design.caption), this), design.name,
+                                      design.place, this, design.handler);
         // A caption wider than the designed button widens it leftwards, away from the window's edge.
         const int overflow = button->sizeHint().width() - button->width();
         if (overflow > 0)
@@ -149,10 +137,29 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::MouseMove && watched == m_picIcon)
         picIcon_MouseMove();
-    else if (event->type() == QEvent::MouseButtonRelease && watched == m_label2 &&
-             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        Label2_Click();
+    else if (watched == m_label2)
+        followLabel2Click(*event);
     return QDialog::eventFilter(watched, event);
+}
+
+// A click is a press and a release of the left button both over the label: a
+// press that the user drags away before releasing opens nothing.
+void frmAbout::followLabel2Click(const QEvent& event)
+{
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonRelease)
+        return;
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    if (mouse.button() != Qt::LeftButton)
+        return;
+    const bool over = m_label2->rect().contains(mouse.position().toPoint());
+    if (event.type() == QEvent::MouseButtonPress) {
+        m_label2Pressed = over;
+        return;
+    }
+    const bool clicked = m_label2Pressed && over;
+    m_label2Pressed = false;
+    if (clicked)
+        Label2_Click();
 }
 
 void frmAbout::Label2_MouseMove()

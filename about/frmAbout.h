@@ -36,10 +36,12 @@ protected:
 private:
     void buildPicture();
     void buildButtons();
+    void followLabel2Click(const QEvent& event);
     QLabel* addLabel(const char* name, const QString& text, const QFont& font, const QColor& colour,
                      const QRect& place);
 
     QLabel* m_picIcon = nullptr;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;
+    bool m_label2Pressed = false;
 };

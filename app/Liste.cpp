@@ -7,18 +7,22 @@
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "exchange/Exchange.h"
 #include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueUpgrade.h"
 #include "store/EngineChoice.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -32,11 +36,19 @@ QString titlesAsLoaded()
     return Catalogue::sortText(Catalogue::Film::title(), Catalogue::Film::runningTime().toLower());
 }
 
+QString accessDatabaseText(const QString& path)
+{
+    return QStringLiteral("Le fichier « %1 » est une base de données Microsoft Access (Jet ou ACE).\r\n"
+                          "Pelirex ne peut pas l'ouvrir telle quelle : sa liste de films est une base "
+                          "SQLite.\r\nLe fichier n'a pas été modifié.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 Liste::Liste(QWidget* parent)
-    : QMainWindow(parent), m_adodc1(ODBC::connectionText(ODBC::dataSourceName()), Catalogue::Table::films()),
-      m_adodc2(ODBC::connectionText(ODBC::dataSourceName()), Catalogue::Table::settings())
+    : QMainWindow(parent), m_adodc1(ProgramFolder::catalogueConnectionText(), Catalogue::Table::films()),
+      m_adodc2(ProgramFolder::catalogueConnectionText(), Catalogue::Table::settings())
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
@@ -49,11 +61,24 @@ Liste::~Liste()
     storePendingSettings();
 }
 
-void Liste::openCatalogue()
+bool Liste::openCatalogue(QString* error)
 {
     m_openError.clear();
-    if (m_adodc1.open(&m_openError))
-        m_adodc2.open(&m_openError);
+    if (!EngineChoice::usesServer()) {
+        const QString path = ProgramFolder::databasePath();
+        if (CatalogueUpgrade::isAccessDatabase(path)) {
+            if (error)
+                *error = accessDatabaseText(path);
+            return false;
+        }
+        // A catalogue left in its earlier form still works inside the program (on a
+        // read-only medium, say): its conversion is tried again at the next opening.
+        CatalogueUpgrade::removeTitleCollation(path);
+    }
+    const bool opened = m_adodc1.open(&m_openError) && m_adodc2.open(&m_openError);
+    if (error)
+        *error = m_openError;
+    return opened;
 }
 
 bool Liste::Form_Load()
@@ -62,10 +87,23 @@ bool Liste::Form_Load()
     bool started = false;
     Intro::showModal(nullptr, [&] { started = startBehindSplash(registered); });
     // What the user is shown, messages or the list, comes once the splash has closed.
+    if (!started && CatalogueUpgrade::isAccessDatabase(m_databasePath)) {
+        MessageBox::show(this, accessDatabaseText(m_databasePath), MessageBox::programTitle(),
+                         MessageBox::Icon::Critical);
+        return false;
+    }
     if (!registered)
         MessageBox::show(this, ODBC::registrationFailureText());
-    if (started)
+    if (started) {
+        if (!ODBC::hasProgramFunctions(m_adodc1.connection()))
+            MessageBox::show(
+                this,
+                QStringLiteral("Les fonctions de Pelirex n'ont pas pu être ajoutées à la base de "
+                               "données (ordre alphabétique, majuscules accentuées) :\r\n"
+                               "la recherche et l'impression de la liste ne fonctionneront pas."),
+                MessageBox::programTitle(), MessageBox::Icon::Critical);
         return true;
+    }
     if (failedOnServer())
         return false;
     MessageBox::show(this,
@@ -82,10 +120,10 @@ bool Liste::startBehindSplash(bool& registered)
     buildControls();
     buildCommands();
     buildMenus();
+    setDesignSize();
     openCatalogue();
     m_databasePath = ProgramFolder::databasePath();
-    registered = ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName(),
-                                                ProgramFolder::sqliteExtensionPath());
+    registered = ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName());
     if (!runStartupSteps())
         return false;
     prepareToShow();
@@ -207,15 +245,19 @@ void Liste::Command3_Click()
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     RecordSet& films = m_adodc1.Recordset();
-    QString reason;
-    if (!films.Delete(&reason)) {
-        // The reason matters on a shared list: someone else may have changed the film.
-        MessageBox::show(this,
-                         QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
-                                        "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                        "ou que ce film n'est pas en double") +
-                             (reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason),
-                         QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
+    QString error;
+    if (!films.Delete(&error)) {
+        QString text = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                      "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                      "ou que ce film n'est pas en double");
+        // A refusal of the database itself has a reason of its own, said after;
+        // so has, on a shared list, a film someone else changed meanwhile.
+        if (FailureReason::isDriverDiagnostic(error))
+            text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
+        else if (m_adodc1.engine() == OdbcApi::Engine::Server && !error.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + error;
+        MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"),
+                         MessageBox::Icon::Critical);
     }
     writeCount(films.RecordCount());
 }
@@ -263,7 +305,7 @@ bool Liste::failedOnServer()
     // may come back to the list on this computer without the missing server.
     const QString reason = m_openError.isEmpty()
                                ? tr("La base du serveur n'est pas une liste de films Pelirex.")
-                               : ServerCatalogue::explain(m_openError);
+                               : FailureReason::explain(m_openError);
     const auto answer = MessageBox::show(
         this,
         QStringLiteral("La liste partagée sur le serveur n'a pas pu être ouverte :\r\n") + reason +
@@ -273,8 +315,7 @@ bool Liste::failedOnServer()
         QStringLiteral("Liste partagée"), MessageBox::Icon::Critical, MessageBox::Buttons::YesNo);
     if (answer == MessageBox::Answer::Yes) {
         EngineChoice::chooseFile();
-        ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName(),
-                                       ProgramFolder::sqliteExtensionPath());
+        ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName());
         MessageBox::show(this, QStringLiteral("Relancez le programme pour ouvrir la liste de ce poste."),
                          QStringLiteral("Liste partagée"), MessageBox::Icon::Information);
     }
@@ -293,14 +334,22 @@ void Liste::showOthersChanges()
     RecordSet& films = m_adodc1.Recordset();
     if (!films.changedElsewhere())
         return;
-    const qint64 current = films.keyAt(films.currentPosition());
+    const qint64 current = films.currentKey();
     if (!m_adodc1.Refresh())
         return;
     ApplyCurrentSort();
     RefreshFilmCount();
-    const int position = films.positionOfKey(current);
-    if (position >= 0)
-        films.setCurrentPosition(position);
+    films.moveToKey(current);
+}
+
+void Liste::mnuexport_Click()
+{
+    Exchange::exportList(*this);
+}
+
+void Liste::mnuimport_Click()
+{
+    Exchange::importFilms(*this);
 }
 
 void Liste::about_Click()
@@ -324,9 +373,10 @@ void Liste::closeEvent(QCloseEvent* event)
 {
     QString error;
     if (!storePendingSettings(&error)) {
-        MessageBox::show(
-            this, QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") + error,
-            MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(this,
+                         QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés :\r\n") +
+                             FailureReason::explain(error),
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     event->accept();
 }
@@ -343,10 +393,10 @@ bool Liste::closeCatalogue(QString* error)
 bool Liste::reopenCatalogue(QString* error)
 {
     removeExtraColumns();
-    m_adodc1.setConnectionText(ODBC::connectionText(ODBC::dataSourceName()));
-    m_adodc2.setConnectionText(ODBC::connectionText(ODBC::dataSourceName()));
+    m_adodc1.setConnectionText(ProgramFolder::catalogueConnectionText());
+    m_adodc2.setConnectionText(ProgramFolder::catalogueConnectionText());
     QString reason;
-    if (!m_adodc1.open(&reason) || !m_adodc2.open(&reason) || !runStartupSteps()) {
+    if (!openCatalogue(&reason) || !runStartupSteps()) {
         if (error)
             *error = reason.isEmpty() ? tr("Le catalogue ne peut pas être lu.") : reason;
         return false;

@@ -59,6 +59,8 @@ public:
     void personal_Click();
     void mnucopie_Click();
     void mnuserveur_Click();
+    void mnuexport_Click();
+    void mnuimport_Click();
     void about_Click();
 
     QPushButton* button(const QString& name) const;
@@ -76,6 +78,7 @@ private:
     void buildControls();
     void buildCommands();
     void buildMenus();
+    void setDesignSize();
     void Form_Resize();
     void showHint(QObject* control);
     void Command7_MouseMove();
@@ -88,7 +91,7 @@ private:
     bool appendExtraColumns();
     void removeExtraColumns();
     void writeCount(int count);
-    void openCatalogue();
+    bool openCatalogue(QString* error = nullptr);
     bool failedOnServer();
     // Shows what others changed in the list since it was read.
     void showOthersChanges();

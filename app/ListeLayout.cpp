@@ -58,9 +58,23 @@ const CommandDesign commands[] = {
      " Quitte le programme (enregistrement automatique)", &Liste::Command2_Click},
 };
 
+// The menu entries that exchange films with other programs, and their status-line hints.
+const struct {
+    const char* name;
+    const char* caption;
+    QKeyCombination shortcut;
+    const char* hint;
+    void (Liste::*handler)();
+} exchangeCommands[] = {
+    {"mnuexport", "Exporter la liste...", Qt::CTRL | Qt::Key_E,
+     " Enregistre la liste pour un tableur (CSV) ou en document PDF", &Liste::mnuexport_Click},
+    {"mnuimport", "Importer des films...", Qt::CTRL | Qt::Key_I,
+     " Ajoute à la liste les films d'un fichier CSV d'un autre programme", &Liste::mnuimport_Click},
+};
+
 QFont arialBold12()
 {
-    return Design::font(QStringLiteral("Arial"), 12, true);
+    return Design::font("Arial", 12, true);
 }
 
 QFrame* captionlessFrame(QWidget* parent, const char* name)
@@ -135,6 +149,11 @@ void Liste::buildControls()
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
     }
+}
+
+// Once the menu bar holds its menus, so that its height is known.
+void Liste::setDesignSize()
+{
     setOuterSizeTwips(10935 + frameWidthTwips, 6750 + frameHeightTwips);
 }
 
@@ -142,13 +161,11 @@ void Liste::buildCommands()
 {
     const QSize iconSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
     for (const CommandDesign& design : commands) {
-        auto* button =
-            new QPushButton(QStringLiteral("          ") + QString::fromUtf8(design.caption), m_frame1);
-        button->setObjectName(QLatin1String(design.button));
-        button->setGeometry(Twips::rect(240, design.top, 1695, 615));
+        auto* button = Design::button(
+            new QPushButton(QStringLiteral("          ") + QString::fromUtf8(design.caption), m_frame1),
+            design.button, Twips::rect(240, design.top, 1695, 615), this, design.handler);
         button->setMouseTracking(true);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, design.handler);
 
         auto* picture = new PictureBox(m_client);
         picture->setObjectName(QLatin1String(design.picture));
@@ -188,6 +205,12 @@ void Liste::buildMenus()
     QMenu* fichier = menuBar()->addMenu(QStringLiteral("&Fichier"));
     addAction(fichier, "print", QStringLiteral("Im&primer la liste"), &Liste::Command5_Click,
               QKeySequence(Qt::CTRL | Qt::Key_P));
+    for (const auto& exchange : exchangeCommands) {
+        QAction* action = addAction(fichier, exchange.name, QString::fromUtf8(exchange.caption),
+                                    exchange.handler, QKeySequence(exchange.shortcut));
+        const QString hint = QString::fromUtf8(exchange.hint);
+        connect(action, &QAction::hovered, this, [this, hint] { m_label2->setText(hint); });
+    }
     addAction(fichier, "mnucopie", QStringLiteral("Créer une copie / restaurer la liste"),
               &Liste::mnucopie_Click);
     fichier->addSeparator();

@@ -2,6 +2,7 @@
 
 #include "app/Liste.h"
 #include "services/CatalogueLock.h"
+#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
@@ -11,13 +12,16 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QScreen>
 #include <QTranslator>
 
 int runPelirex(const std::function<void(Liste&)>& listShown)
 {
+    // From here on a request to stop ends the program, whatever it shows.
+    quitOnTerminationSignals();
     QApplication::setOrganizationName(QStringLiteral("Pelirex"));
     QApplication::setApplicationName(QStringLiteral("Pelirex"));
+    // Lets the desktop match the window with the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelirex.Pelirex"));
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -26,20 +30,23 @@ int runPelirex(const std::function<void(Liste&)>& listShown)
 
     // Several programs share a list on a server; only the file is one program's at a time.
     const bool onServer = EngineChoice::usesServer();
-    if (onServer)
+    QString problem;
+    if (onServer) {
         EngineChoice::setServerPassword(ProgramSettings::serverPassword());
+    } else if (!ProgramFolder::provideCatalogue(&problem)) {
+        MessageBox::show(nullptr, problem, MessageBox::programTitle(), MessageBox::Icon::Critical);
+        return 1;
+    }
     CatalogueLock lock(ProgramFolder::databasePath());
     if (!onServer && !lock.tryLock()) {
         MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
                          MessageBox::Icon::Information);
         return 0;
     }
-    quitOnTerminationSignals();
     Liste liste;
-    if (!liste.Form_Load())
+    if (!liste.Form_Load() || terminationRequested())
         return 0;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        liste.move(screen->availableGeometry().center() - liste.rect().center());
+    Design::centreOnScreen(liste);
     liste.show();
     if (listShown)
         listShown(liste);

@@ -91,7 +91,7 @@ CatalogueFileLock::CatalogueFileLock(const QString& connectionText, Mode mode)
 {
     if (!m_connection.open(connectionText))
         return;
-    odbc::Statement statement(m_connection);
+    OdbcApi::Statement statement(m_connection);
     if (mode == Mode::Exclusive) {
         m_held = statement.execute(QStringLiteral("BEGIN EXCLUSIVE"));
         return;
@@ -106,6 +106,6 @@ CatalogueFileLock::~CatalogueFileLock()
 {
     if (!m_connection.isOpen())
         return;
-    odbc::Statement statement(m_connection);
+    OdbcApi::Statement statement(m_connection);
     statement.execute(QStringLiteral("ROLLBACK"));
 }

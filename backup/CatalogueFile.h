@@ -25,6 +25,6 @@ public:
     bool isHeld() const { return m_held; }
 
 private:
-    odbc::Connection m_connection;
+    OdbcApi::Connection m_connection;
     bool m_held = false;
 };

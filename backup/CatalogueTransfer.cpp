@@ -7,6 +7,7 @@
 #include "services/StagedCopy.h"
 #include "store/CatalogueRows.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -28,6 +29,12 @@ bool storePendingWrites(MainListAccess& liste)
     return liste.Adodc1().Recordset().Update() && liste.Adodc2().Recordset().Update();
 }
 
+std::function<void()>& beforeReplace()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The catalogue is closed and a copy of it kept aside; puts that copy back when
 // the restored file cannot be opened.
 Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, const QString& catalogue,
@@ -41,6 +48,8 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
         const CatalogueFileLock exclusive(liste.Adodc1().connectionText(),
                                           CatalogueFileLock::Mode::Exclusive);
         error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
+        if (error == Save::NoError && beforeReplace())
+            beforeReplace()();
         if (error == Save::NoError)
             error = restored.commit();
     }
@@ -64,25 +73,33 @@ QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const
             .arg(keptAside);
     QString reason;
     if (!liste.reopenCatalogue(&reason))
-        return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n%1\r\nVeuillez relancer le "
-                              "programme.")
-            .arg(reason);
+        return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n") +
+               FailureReason::explain(reason) + QStringLiteral("\r\nVeuillez relancer le programme.");
     if (error == Save::RestoredListUnreadable)
         return QStringLiteral(
             "La sauvegarde ne peut pas être ouverte : la liste précédente a été remise en place.");
     return {};
 }
 
+void tellSettingsNotInCopy(QWidget* parent)
+{
+    MessageBox::show(parent,
+                     QStringLiteral("Les derniers changements des réglages de la liste (tri, panneau de "
+                                    "détail, chemin de sauvegarde) n'ont pas pu être enregistrés :\r\n"
+                                    "ils ne figurent pas dans cette copie."),
+                     MessageBox::programTitle(), MessageBox::Icon::Information);
+}
+
 bool onServer(MainListAccess& liste)
 {
-    return liste.Adodc1().engine() == odbc::Engine::Server;
+    return liste.Adodc1().engine() == OdbcApi::Engine::Server;
 }
 
 // Every film and the settings as one moment of the list on the server.
 bool readServerList(MainListAccess& liste, CatalogueRows& rows)
 {
-    odbc::Connection connection;
-    if (!connection.open(liste.Adodc1().connectionText()) || !connection.begin())
+    OdbcApi::Connection connection;
+    if (!connection.open(liste.Adodc1().connectionText()) || !connection.beginTransaction())
         return false;
     const bool read = readCatalogue(connection, rows);
     connection.rollback();
@@ -109,7 +126,7 @@ int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
         return reported(Save::NotACatalogue, parent);
     if (!liste.closeCatalogue())
         return reported(Save::CatalogueNotClosed, parent);
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     const bool replaced =
         connection.open(liste.Adodc1().connectionText()) && replaceServerCatalogue(connection, rows);
     connection.close();
@@ -130,14 +147,22 @@ int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
 
 int backUp(MainListAccess& liste, const QString& catalogue, const QString& destination, QWidget* parent)
 {
-    if (!storePendingWrites(liste))
-        return reported(Save::PendingWritesNotStored, parent);
-    if (onServer(liste))
-        return backUpServer(liste, destination, parent);
+    // A catalogue that cannot take the settings (read-only medium, full disk) is
+    // exactly when a copy is needed most: the file on disk is copied all the same.
+    const bool pendingStored = storePendingWrites(liste);
+    if (onServer(liste)) {
+        const int error = backUpServer(liste, destination, parent);
+        if (error == Save::NoError && !pendingStored)
+            tellSettingsNotInCopy(parent);
+        return error;
+    }
     const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
     if (!lock.isHeld())
         return reported(Save::CatalogueBusy, parent);
-    return Save::ShellCopy(catalogue, destination, parent);
+    const int error = Save::ShellCopy(catalogue, destination, parent);
+    if (error == Save::NoError && !pendingStored)
+        tellSettingsNotInCopy(parent);
+    return error;
 }
 
 int restore(MainListAccess& liste, const QString& backup, const QString& catalogue, QWidget* parent)
@@ -149,6 +174,11 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
         error = Save::NotACatalogue;
     if (error != Save::NoError)
         return reported(error, parent);
+    // Settings that cannot be stored belong to the list being replaced.
+    if (!storePendingWrites(liste)) {
+        liste.Adodc1().Recordset().CancelUpdate();
+        liste.Adodc2().Recordset().CancelUpdate();
+    }
     if (onServer(liste))
         return restoreServer(liste, restored.stagedPath(), parent);
     if (!liste.closeCatalogue())
@@ -162,6 +192,11 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
     if (!explanation.isEmpty())
         MessageBox::show(parent, explanation, MessageBox::programTitle(), MessageBox::Icon::Critical);
     return error;
+}
+
+void setBeforeReplaceForTests(std::function<void()> hook)
+{
+    beforeReplace() = std::move(hook);
 }
 
 } // namespace CatalogueTransfer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class MainListAccess;
 class QWidget;
@@ -19,5 +20,9 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
 // one step and opens it again. When the restored list cannot be opened, the
 // previous one is put back; the catalogue is never left half-written.
 int restore(MainListAccess& liste, const QString& backup, const QString& catalogue, QWidget* parent);
+
+// Tests act in the moment between the catalogue being held for the restore and
+// its replacement.
+void setBeforeReplaceForTests(std::function<void()> hook);
 
 } // namespace CatalogueTransfer

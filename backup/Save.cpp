@@ -1,5 +1,6 @@
 #include "backup/Save.h"
 
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/StagedCopy.h"
 
@@ -26,23 +27,11 @@ bool sameFile(const QString& first, const QString& second)
            a.st_ino == b.st_ino;
 }
 
-bool replaceAccepted(const QString& destination, QWidget* parent)
-{
-    if (!QFileInfo(destination).isFile())
-        return true;
-    return MessageBox::show(parent,
-                            QStringLiteral("Le fichier « %1 » existe déjà.\r\nVoulez-vous le remplacer ?")
-                                .arg(destination),
-                            QStringLiteral("Confirmer le remplacement du fichier"),
-                            MessageBox::Icon::Question,
-                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
-}
-
 Error copy(const QString& source, const QString& destination, QWidget* parent)
 {
     if (sameFile(source, destination))
         return SameFile;
-    if (!replaceAccepted(destination, parent))
+    if (!FileDialog::replaceAccepted(destination, parent))
         return ReplaceDeclined;
     StagedCopy staged;
     const Error error = stageWithProgress(staged, source, destination, parent);

@@ -2,6 +2,7 @@
 
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
+#include "store/FailureReason.h"
 #include "store/CatalogueRows.h"
 #include "store/EngineChoice.h"
 #include "store/ODBC.h"
@@ -12,14 +13,14 @@ namespace ServerSwitch
 namespace
 {
 
-QString fillServer(odbc::Connection& connection, const ServerAddress& address, bool sendFileList,
+QString fillServer(OdbcApi::Connection& connection, const ServerAddress& address, bool sendFileList,
                    const QString& filePath)
 {
     ServerCatalogue::Content content = ServerCatalogue::Content::Other;
     QString detail;
     if (!ServerCatalogue::inspect(connection, &content, &detail))
         return QStringLiteral("La base du serveur n'a pas pu être lue :\r\n") +
-               ServerCatalogue::explain(detail);
+               FailureReason::explain(detail);
     if (content == ServerCatalogue::Content::Other)
         return QStringLiteral(
                    "La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "
@@ -39,7 +40,7 @@ QString fillServer(odbc::Connection& connection, const ServerAddress& address, b
     if (filled)
         return {};
     return QStringLiteral("La liste n'a pas pu être créée sur le serveur ; la base est restée vide.\r\n") +
-           detail;
+           FailureReason::explain(detail);
 }
 
 } // namespace
@@ -50,10 +51,10 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
     if (!address.isComplete())
         return QStringLiteral(
             "Indiquez le serveur, le port, la base et l'utilisateur (sans « ; », « { » ni « } »).");
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     QString detail;
     if (!connection.open(ServerCatalogue::connectionText(address, password), &detail))
-        return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") + ServerCatalogue::explain(detail);
+        return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") + FailureReason::explain(detail);
     const QString failure = fillServer(connection, address, sendFileList, filePath);
     if (!failure.isEmpty())
         return failure;
@@ -101,8 +102,7 @@ int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& o
 
 bool registerChoice()
 {
-    return ODBC::RegisterChosenDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName(),
-                                          ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterChosenDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName());
 }
 
 } // namespace ServerSwitch

@@ -1,6 +1,7 @@
 #include "backup/frmcopie.h"
 
 #include "backup/CatalogueTransfer.h"
+#include "services/Design.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QStandardPaths>
 
 namespace
@@ -63,8 +63,7 @@ frmcopie::frmcopie(MainListAccess& liste, QWidget* parent) : QDialog(parent), m_
 void frmcopie::open(MainListAccess& liste)
 {
     frmcopie dialog(liste, liste.dialogParent());
-    if (const QScreen* screen = dialog.screen())
-        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    Design::centreOnScreen(dialog);
     dialog.exec();
 }
 
@@ -79,11 +78,9 @@ void frmcopie::buildControls()
     m_text2->setGeometry(Twips::rect(240, 360, 4815, 285));
     m_text2->setToolTip(QStringLiteral("Chemin de la sauvegarde Ex : Mes Documents, Disquette..."));
 
-    auto* browse = new QPushButton(QStringLiteral("     &Parcourir..."), frame2);
-    browse->setObjectName(QStringLiteral("Command4"));
-    browse->setGeometry(Twips::rect(5040, 160, 1575, 375));
-    browse->setToolTip(QStringLiteral("Cliquez ici pour rechercher le fichier"));
-    connect(browse, &QPushButton::clicked, this, &frmcopie::Command4_Click);
+    Design::button(new QPushButton(QStringLiteral("     &Parcourir..."), frame2), "Command4",
+                   Twips::rect(5040, 160, 1575, 375), this, &frmcopie::Command4_Click)
+        ->setToolTip(QStringLiteral("Cliquez ici pour rechercher le fichier"));
 
     // Drawn over the button's left end; a click goes through to the button.
     auto* picture = new QLabel(frame2);
@@ -93,11 +90,9 @@ void frmcopie::buildControls()
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     for (const ButtonDesign& design : buttons) {
-        auto* button = new PictureButton(QString::fromUtf8(design.caption), icon(design.picture), this);
-        button->setObjectName(QLatin1String(design.name));
-        button->setGeometry(Twips::rect(design.left, 1320, design.width, 855));
-        button->setToolTip(QString::fromUtf8(design.toolTip));
-        connect(button, &QPushButton::clicked, this, design.handler);
+        Design::button(new PictureButton(QString::fromUtf8(design.caption), icon(design.picture), this),
+                       design.name, Twips::rect(design.left, 1320, design.width, 855), this, design.handler)
+            ->setToolTip(QString::fromUtf8(design.toolTip));
     }
     button(QStringLiteral("Command1"))->setDefault(true);
 

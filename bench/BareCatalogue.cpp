@@ -3,6 +3,8 @@
 #include "store/FrenchCollation.h"
 #include "store/sqlite/SqlFunctions.h"
 
+#include <QList>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -105,6 +107,37 @@ void BareCatalogue::insertFilm(const QString& titre, const QString& duree, const
     sqlite3_finalize(statement);
 }
 
+void BareCatalogue::importCsv(const QByteArray& csv)
+{
+    run("BEGIN");
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES (?, ?, '1')", -1,
+                       &statement, nullptr);
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype comma = lines.at(i).lastIndexOf(',');
+        if (comma < 0)
+            continue;
+        const int minutes = lines.at(i).mid(comma + 1).toInt();
+        bindText(statement, 1, QString::fromUtf8(lines.at(i).left(comma)));
+        bindText(statement, 2,
+                 QStringLiteral("%1H%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0')));
+        sqlite3_step(statement);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    run("COMMIT");
+}
+
+void BareCatalogue::deleteFilmsTitledLike(const QString& pattern)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, "DELETE FROM Films WHERE Titre LIKE ?", -1, &statement, nullptr);
+    bindText(statement, 1, pattern);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+}
+
 void BareCatalogue::updateFilm(long long key, const QString& titre)
 {
     sqlite3_stmt* statement = nullptr;
@@ -127,7 +160,7 @@ void BareCatalogue::deleteFilm(long long key)
 int BareCatalogue::search(const QString& pattern, bool byTitle)
 {
     sqlite3_stmt* statement = nullptr;
-    const char* sql = byTitle ? "SELECT * FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre"
+    const char* sql = byTitle ? "SELECT * FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre COLLATE FRENCH"
                               : "SELECT * FROM Films WHERE upper(\"Durée\") LIKE ? ORDER BY \"Durée\"";
     sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
     bindText(statement, 1, pattern);
@@ -144,7 +177,7 @@ int BareCatalogue::search(const QString& pattern, bool byTitle)
 int BareCatalogue::readForReport()
 {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(m_db, "select * from Films order by Titre", -1, &statement, nullptr);
+    sqlite3_prepare_v2(m_db, "select * from Films order by Titre collate FRENCH", -1, &statement, nullptr);
     std::vector<std::array<std::string, 3>> lines;
     while (sqlite3_step(statement) == SQLITE_ROW)
         lines.push_back({columnText(statement, 1), columnText(statement, 2), columnText(statement, 3)});

@@ -26,6 +26,9 @@ public:
     void insertFilm(const QString& titre, const QString& duree, const QString& nombre);
     void updateFilm(long long key, const QString& titre);
     void deleteFilm(long long key);
+    // The "title,minutes" lines of a CSV text after its header, added in one transaction.
+    void importCsv(const QByteArray& csv);
+    void deleteFilmsTitledLike(const QString& pattern);
     // One search keystroke: the query, every row read.
     int search(const QString& pattern, bool byTitle);
     // The printed list's query, every row read.

@@ -62,10 +62,10 @@ GeneratedFilm generatedFilm(int index)
 
 bool generateFilms(const QString& connectionText, int count, QString* error)
 {
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     if (!connection.open(connectionText, error) || connection.execute(QStringLiteral("BEGIN"), {}, error) < 0)
         return false;
-    odbc::Statement insert(connection);
+    OdbcApi::Statement insert(connection);
     for (int i = 0; i < count; ++i) {
         const GeneratedFilm film = generatedFilm(i);
         const QVariantList values = {film.titre, film.duree, film.nombre,

@@ -3,6 +3,8 @@
 #include "app/Liste.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "services/FileDialog.h"
+#include "services/MessageBox.h"
 
 #include <QLineEdit>
 
@@ -23,4 +25,14 @@ void modifyFilmAsModifyDialog(Liste& liste, const QString& titre)
     dialog.fillFromCurrentFilm();
     dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(titre);
     dialog.Command2_Click();
+}
+
+// The file chosen in the open-file dialog and the summary answered with Yes.
+void importFileAsMenuEntry(Liste& liste, const QString& path)
+{
+    FileDialog::setRecording(true);
+    FileDialog::queueFileName(path);
+    MessageBox::queueAnswer(MessageBox::Answer::Yes);
+    liste.mnuimport_Click();
+    MessageBox::takeShown();
 }

@@ -7,3 +7,4 @@ class Liste;
 // The program's own code paths that the benchmark times.
 void addFilmAsNewFilmDialog(Liste& liste, const QString& titre, const QString& duree);
 void modifyFilmAsModifyDialog(Liste& liste, const QString& titre);
+void importFileAsMenuEntry(Liste& liste, const QString& path);

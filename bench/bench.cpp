@@ -12,7 +12,10 @@
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/CatalogueMaker.h"
+#include "store/CatalogueRows.h"
+#include "store/EngineChoice.h"
 #include "store/ODBC.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +33,9 @@
 
 namespace
 {
+
+// The catalogue size at which start-up on a server is measured too.
+constexpr int serverSize = 100000;
 
 QTextStream& out()
 {
@@ -183,15 +189,81 @@ void benchmarkLaunch(int size, int repetitions, const QString& executable, const
                  .arg(withSplash.megabytes, 0, 'f', 0);
     out().flush();
 }
+
+// A CSV file of as many films as the catalogue holds, imported through the menu
+// entry; each run's films are taken out again before the next run.
+void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bare, const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("import.csv"));
+    const QString imported = QStringLiteral("Importé %");
+    int run = 0;
+    QByteArray csv;
+    const auto prepare = [&] {
+        bare.deleteFilmsTitledLike(imported);
+        csv = "Titre,Durée\n";
+        ++run;
+        for (int i = 0; i < size; ++i)
+            csv += QStringLiteral("Importé %1 film %2,%3\n").arg(run).arg(i).arg(i % 600).toUtf8();
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(csv);
+    };
+    const double importProgram = median(repetitions, prepare, [&] {
+        importFileAsMenuEntry(liste, path);
+        settle();
+    });
+    const double importBare = median(repetitions, prepare, [&] {
+        bare.importCsv(csv);
+        bare.load();
+    });
+    bare.deleteFilmsTitledLike(imported);
+    printRow(size, QStringLiteral("importation d'un fichier CSV de %1 lignes").arg(size), importProgram,
+             importBare);
+}
+
+// The same catalogue copied onto a private PostgreSQL server (the tests' own,
+// reached through a local socket), and the program started on it, against the
+// program started on the file.
+void benchmarkServerStart(int size, int repetitions, const QString& database, double fileStart)
+{
+    const QString workload = QStringLiteral("démarrage jusqu'à la liste sur un serveur PostgreSQL local");
+    QString error;
+    PostgresServer* server = PostgresServer::instance(&error);
+    OdbcApi::Connection connection;
+    CatalogueRows rows;
+    const QString serverDatabase = server ? server->createDatabase(&error) : QString();
+    if (serverDatabase.isEmpty() || !connection.open(server->connectionText(serverDatabase), &error) ||
+        !readCatalogueFile(database, rows, &error) || !replaceServerCatalogue(connection, rows, &error)) {
+        out() << QStringLiteral("| %1 | %2 : mesure sautée, pas de serveur PostgreSQL utilisable (%3) | - | - "
+                                "| - |\n")
+                     .arg(size)
+                     .arg(workload, error.simplified());
+        out().flush();
+        return;
+    }
+    connection.close();
+    EngineChoice::chooseServer(
+        {server->socketFolder(), PostgresServer::port(), serverDatabase, PostgresServer::user()});
+    EngineChoice::setServerPassword(PostgresServer::password());
+    std::unique_ptr<Liste> liste;
+    const double serverStart = median(
+        repetitions, [&] { liste.reset(); }, [&] { liste = startListe(); });
+    liste.reset();
+    EngineChoice::chooseFile();
+    printRow(size, workload + QStringLiteral(" (%1 fois le fichier)").arg(serverStart / fileStart, 0, 'f', 2),
+             serverStart, 0);
+}
+
 void benchmarkSize(int size, int repetitions, const QString& executable)
 {
     QTemporaryDir folder;
     const QString dataSource = QStringLiteral("PelirexBench%1").arg(size);
     useCatalogue(folder.path(), dataSource);
+    EngineChoice::setSettingsFileForTests(QDir(folder.path()).filePath(QStringLiteral("Pelirex.conf")));
     const QString database = ProgramFolder::databasePath();
     QString error;
     if (!createCatalogue(database, starterCatalogueSql(), &error) ||
-        !ODBC::RegisterDataSource(database, dataSource, ProgramFolder::sqliteExtensionPath(), &error) ||
+        !ODBC::RegisterDataSource(database, dataSource, &error) ||
         !generateFilms(ODBC::connectionText(dataSource), size - 5, &error)) {
         out() << "génération impossible : " << error << '\n';
         return;
@@ -206,6 +278,11 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     const double startBare = median(
         repetitions, [] {}, [&] { bare.load(); });
     printRow(size, QStringLiteral("démarrage jusqu'à la liste"), startProgram, startBare);
+    if (size == serverSize) {
+        liste.reset();
+        benchmarkServerStart(size, repetitions, database, startProgram);
+        liste = startListe();
+    }
 
     bool byDurations = true;
     const double sortProgram = median(
@@ -327,6 +404,8 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         repetitions, [] {}, [&] { bare.readForReport(); });
     printRow(size, QStringLiteral("mise en page de la liste imprimée (%1 pages)").arg(pageCount),
              layoutProgram, layoutBare);
+
+    benchmarkImport(size, repetitions, *liste, bare, folder.path());
 }
 
 } // namespace
@@ -338,6 +417,13 @@ int main(int argc, char** argv)
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        out() << "Utilisation : bench [--sizes N,N,...] [--repetitions N]\n"
+                 "Mesure le programme sur des listes générées (1000, 10000 et 100000 films par défaut,\n"
+                 "5 mesures de chaque travail) face au même travail fait par SQLite nu ; imprime les\n"
+                 "médianes en millisecondes et leur rapport, en tableau Markdown.\n";
+        return 0;
+    }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
         return launchProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
@@ -348,13 +434,18 @@ int main(int argc, char** argv)
 
     QList<int> sizes = {1000, 10000, 100000};
     int repetitions = 5;
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == QLatin1String("--sizes")) {
+    for (int i = 1; i < arguments.size(); i += 2) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (hasValue && arguments.at(i) == QLatin1String("--sizes")) {
             sizes.clear();
             for (const QString& size : arguments.at(i + 1).split(QLatin1Char(',')))
                 sizes << size.toInt();
-        } else if (arguments.at(i) == QLatin1String("--repetitions")) {
+        } else if (hasValue && arguments.at(i) == QLatin1String("--repetitions")) {
             repetitions = std::max(1, arguments.at(i + 1).toInt());
+        } else {
+            QTextStream(stderr) << "bench : argument inconnu ou sans valeur « " << arguments.at(i)
+                                << " » (voir bench --help)\n";
+            return 2;
         }
     }
     out() << "| films | travail | programme (ms) | SQLite nu (ms) | rapport |\n|---|---|---|---|---|\n";

@@ -1,23 +1,29 @@
 #pragma once
 
+#include "store/SettingsRow.h"
+
+#include <QString>
 #include <QStringView>
 #include <optional>
 
-// The width of an extra column as the settings row keeps it: decimal digits
-// giving a whole number of twips. Start-up reads it back as a single-precision
-// number, so only values that such a number holds exactly are widths.
+// The width of an extra column as the settings row keeps it, in twips. Start-up
+// and the column dialog read it by this one rule, so that the dialog never
+// refuses what start-up accepts, nor stores what start-up would refuse.
 namespace ColumnWidth
 {
 
-inline constexpr int maximumTwips = 16777216; // 2^24, the last whole number a float holds exactly
+inline constexpr int maximumTwips = SettingsRow::maximumWidthTwips;
 
-// The width in twips, or nothing when the text is empty, holds anything but the
-// digits 0 to 9 (blanks, signs, letters, other scripts' digits) or exceeds maximumTwips.
+// The width as start-up reads it (SettingsRow::gridWidth), or nothing.
 std::optional<float> toTwips(QStringView text);
 
 // Whether a character typed into a width box is kept: the digits, and the
 // control characters (Backspace, Tab, Escape, Delete), which edit or move rather
 // than type. Letters, signs, blanks and every other printable character are not.
 bool keepsTypedCharacter(char32_t typed);
+
+// What to tell the user about a width that toTwips refuses, in centimetres
+// rather than twips. row is the extra column's number, 1 to 9.
+QString refusalText(int row, const QString& width, bool rowIsActive);
 
 } // namespace ColumnWidth

@@ -4,20 +4,18 @@
 #include "services/DataGrid.h"
 #include "services/Design.h"
 #include "services/MessageBox.h"
-#include "services/PictureBox.h"
 #include "services/Twips.h"
 #include "store/Catalogue.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 namespace
@@ -41,20 +39,12 @@ const QStringList columnWidths = {QStringLiteral("500"),   QStringLiteral("1000"
                                   QStringLiteral("3000"),  QStringLiteral("5000"), QStringLiteral("7500"),
                                   QStringLiteral("10000"), QStringLiteral("15000")};
 
-QFont headingFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    return font;
-}
-
 QLabel* heading(QWidget* parent, const QString& name, const QString& text, Qt::Alignment alignment,
                 const QRect& place)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFont(headingFont());
+    label->setFont(Design::font("MS Sans Serif", 9.75, true));
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setGeometry(place);
     return label;
@@ -73,13 +63,6 @@ QComboBox* editableList(QWidget* parent, const QString& name, const QStringList&
     combo->setToolTip(toolTip);
     combo->setGeometry(place);
     return combo;
-}
-
-// A dragged or pasted text can be long: the message shows its beginning only.
-QString shortened(const QString& text)
-{
-    constexpr int shown = 30;
-    return text.size() <= shown ? text : text.left(shown) + QStringLiteral("…");
 }
 
 // Only an extra column goes: a design column bearing the same caption ("Durée") stays.
@@ -113,7 +96,7 @@ frmcol::frmcol(MainListAccess& liste, QWidget* parent) : QDialog(parent), m_list
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i)
         buildRow(i);
     buildButtons();
-    centreOnScreen();
+    Design::centreOnScreen(*this);
     Form_Load();
     fillFromSettings();
 }
@@ -162,7 +145,6 @@ void frmcol::buildRow(int i)
 
 void frmcol::buildButtons()
 {
-    const QSize pictureSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
     const struct {
         const char* name;
         const char* caption;
@@ -172,23 +154,12 @@ void frmcol::buildButtons()
     } buttons[] = {{"Command2", "&Valider", 3840, "valider", &frmcol::Command2_Click},
                    {"Command1", "&Fermer", 5520, "fermer", &frmcol::Command1_Click}};
     for (const auto& design : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(design.caption), this);
-        button->setObjectName(QLatin1String(design.name));
-        button->setGeometry(Twips::rect(design.left, 4560, 1575, 855));
-        button->setIcon(
-            svgPixmap(QStringLiteral(":/columns/%1.svg").arg(QLatin1String(design.picture)), pictureSize));
-        button->setIconSize(pictureSize);
+        auto* button = Design::button(new QPushButton(QString::fromUtf8(design.caption), this), design.name,
+                                      Twips::rect(design.left, 4560, 1575, 855), this, design.handler);
+        Design::setPicture(*button, QStringLiteral(":/columns/%1.svg").arg(QLatin1String(design.picture)));
         // No default button: Enter presses a button only when it has the focus.
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, design.handler);
     }
-}
-
-void frmcol::centreOnScreen()
-{
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void frmcol::Form_Load()
@@ -287,20 +258,15 @@ bool frmcol::inputIsComplete() const
     });
 }
 
-// Start-up reads the widths back as numbers and stops on one that is not: such a
-// text never reaches the settings row.
+// Start-up reads the widths back by the same rule and stops on one it refuses:
+// such a text never reaches the settings row.
 bool frmcol::readWidths(Widths& widths)
 {
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         QComboBox* taille = row(i).taille;
         const std::optional<float> twips = ColumnWidth::toTwips(taille->currentText());
         if (!twips) {
-            MessageBox::show(this,
-                             QStringLiteral("La largeur de la colonne n° %1 (« %2 ») n'est pas valide.\r\n"
-                                            "Indiquez un nombre entier de twips, de 0 à %3.")
-                                 .arg(i)
-                                 .arg(shortened(taille->currentText()))
-                                 .arg(ColumnWidth::maximumTwips),
+            MessageBox::show(this, ColumnWidth::refusalText(i, taille->currentText(), taille->isEnabled()),
                              QStringLiteral("Largeur incorrecte"), MessageBox::Icon::Critical);
             if (taille->isEnabled()) {
                 taille->setFocus();
@@ -358,6 +324,6 @@ void frmcol::saveSettings()
         this,
         QStringLiteral("Les colonnes de la liste ont été modifiées, mais leurs réglages n'ont pas pu "
                        "être enregistrés dans la base :\r\n") +
-            error,
+            FailureReason::explain(error),
         QStringLiteral("Enregistrement impossible"), MessageBox::Icon::Critical);
 }

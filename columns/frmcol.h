@@ -47,7 +47,6 @@ private:
     void buildFrame();
     void buildRow(int row);
     void buildButtons();
-    void centreOnScreen();
     void fillFromSettings();
     bool inputIsComplete() const;
     bool readWidths(Widths& widths);

@@ -8,13 +8,13 @@
 #include "services/PictureBox.h"
 #include "services/Twips.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QToolButton>
 
 namespace
@@ -79,7 +79,7 @@ int typedCharacter(const QKeyEvent& event)
 
 } // namespace
 
-FilmDialog::FilmDialog(MainListAccess& liste, const Design& design, QWidget* parent)
+FilmDialog::FilmDialog(MainListAccess& liste, const Placement& design, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_liste(liste)
@@ -101,7 +101,7 @@ void FilmDialog::buildEntryControls()
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(Twips::rect(240, 120, 7095, 1575));
-    const QFont labelFont = ::Design::font(QStringLiteral("Arial"), 12, true);
+    const QFont labelFont = Design::font("Arial", 12, true);
     rightAlignedLabel(frame1, QStringLiteral("Label1"), QStringLiteral("Titre du film :"), labelFont,
                       Twips::rect(120, 240, 1695, 375));
     rightAlignedLabel(frame1, QStringLiteral("Label2"), QStringLiteral("Durée :"), labelFont,
@@ -144,15 +144,14 @@ void FilmDialog::buildDetailPanel()
     m_frame2->setObjectName(QStringLiteral("Frame2"));
     m_frame2->setGeometry(Twips::rect(240, 1800, 7095, 3615));
     m_frame2->hide();
-    QFont labelFont(QStringLiteral("MS Sans Serif"));
-    labelFont.setPointSizeF(9.75);
+    const QFont labelFont = Design::font("MS Sans Serif", 9.75);
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const double top = 240 + 360 * (i - 1);
         const auto index = static_cast<size_t>(i - 1);
-        m_labels[index] = rightAlignedLabel(m_frame2, ::Design::numbered("Label0", i), QString(), labelFont,
+        m_labels[index] = rightAlignedLabel(m_frame2, Design::numbered("Label0", i), QString(), labelFont,
                                             Twips::rect(120, top, 2895, 255));
         m_texts[index] = new QLineEdit(m_frame2);
-        m_texts[index]->setObjectName(::Design::numbered("Text", i));
+        m_texts[index]->setObjectName(Design::numbered("Text", i));
         m_texts[index]->setGeometry(Twips::rect(3120, top, 3735, 285));
         setRowActive(i - 1, false);
     }
@@ -189,12 +188,7 @@ void FilmDialog::setRowActive(int index, bool active)
 
 void FilmDialog::placeOnScreen()
 {
-    const QScreen* where = parentWidget() ? parentWidget()->screen() : screen();
-    if (!where)
-        return;
-    const QPoint centre = where->availableGeometry().center();
-    const int outerHeight = height() + Twips::toPixelsY(windowFrameHeight);
-    move(centre.x() - width() / 2, centre.y() - outerHeight / 2);
+    Design::centreOnScreen(*this, Twips::toPixelsY(windowFrameHeight));
 }
 
 void FilmDialog::Form_Load()
@@ -335,8 +329,9 @@ bool FilmDialog::storeFilm(bool newRow, const FieldValues& values)
 
 void FilmDialog::reportRefusedSave(const QString& reason)
 {
-    MessageBox::show(this, QStringLiteral("Le film n'a pas pu être enregistré :\r\n") + reason,
-                     MessageBox::programTitle(), MessageBox::Icon::Critical);
+    MessageBox::show(
+        this, QStringLiteral("Le film n'a pas pu être enregistré :\r\n") + FailureReason::explain(reason),
+        MessageBox::programTitle(), MessageBox::Icon::Critical);
 }
 
 void FilmDialog::reloadFilmList()
@@ -346,7 +341,7 @@ void FilmDialog::reloadFilmList()
         MessageBox::show(
             this,
             QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +
-                error,
+                FailureReason::explain(error),
             MessageBox::programTitle(), MessageBox::Icon::Critical);
     }
     m_liste.ApplyCurrentSort();

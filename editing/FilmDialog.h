@@ -39,14 +39,14 @@ public:
 
 protected:
     // Where the twin dialogs place their shared controls differently.
-    struct Design {
+    struct Placement {
         double command4Width;
         double picflechLeft;
         double picflechBasLeft;
     };
     using FieldValues = QList<std::pair<QString, QString>>;
 
-    FilmDialog(MainListAccess& liste, const Design& design, QWidget* parent);
+    FilmDialog(MainListAccess& liste, const Placement& design, QWidget* parent);
 
     void Form_Load();
     // A button showing its picture above its caption, moved with the detail panel.

@@ -14,6 +14,7 @@ namespace
 {
 
 const QString checkedFolder = QStringLiteral(":/editing/pictures/dossier_coche.svg");
+
 QString extraField(size_t index)
 {
     return Catalogue::Film::extra(static_cast<int>(index) + 1);
@@ -75,17 +76,38 @@ void Modif::fillFromCurrentFilm()
         const QString value = rows.field(name, &ok);
         return ok ? value : QString();
     };
-    m_filmNumber = read(Catalogue::Film::number());
-    if (const QString titre = read(Catalogue::Film::title()); !titre.isNull())
-        m_titre->setText(titre);
-    if (const QString duree = read(Catalogue::Film::runningTime()); !duree.isNull())
-        m_duree->setText(duree);
-    if (const QString nombre = read(Catalogue::Film::cdCount()); !nombre.isNull())
-        m_nombre->setEditText(nombre);
+    m_filmKey = rows.currentKey();
+    m_loaded.clear();
+    showValue(m_titre, Catalogue::Film::title(), read(Catalogue::Film::title()));
+    showValue(m_duree, Catalogue::Film::runningTime(), read(Catalogue::Film::runningTime()));
+    showValue(m_nombre->lineEdit(), Catalogue::Film::cdCount(), read(Catalogue::Film::cdCount()));
+    // An extra box shows only a value that is not empty.
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        if (const QString value = read(extraField(i)); !value.isEmpty())
-            m_texts[i]->setText(value);
+        const QString value = read(extraField(i));
+        showValue(m_texts[i], extraField(i), value.isEmpty() ? QString() : value);
     }
+}
+
+void Modif::showValue(QLineEdit* box, const QString& field, const QString& value)
+{
+    if (!value.isNull()) {
+        // A box holds the whole value, however long (a running time that is
+        // too long is then refused by its check instead of being cut).
+        if (value.size() > box->maxLength())
+            box->setMaxLength(static_cast<int>(value.size()));
+        box->setText(value);
+    }
+    m_loaded.insert(field, {value, box->text()});
+}
+
+// A box the user left as it was shown gives back the stored value itself, so
+// that nothing the user did not edit is changed by the way a box shows it.
+QString Modif::valueToWrite(const QString& field, const QString& text) const
+{
+    const auto loaded = m_loaded.constFind(field);
+    if (loaded != m_loaded.constEnd() && text == loaded->shown && !loaded->stored.isEmpty())
+        return loaded->stored;
+    return text;
 }
 
 void Modif::Command2_Click()
@@ -103,9 +125,11 @@ void Modif::Command2_Click()
     if (!selectEditedFilm())
         return;
     FieldValues values = enteredFilm();
+    for (auto& [field, text] : values)
+        text = valueToWrite(field, text);
     // An empty extra box is stored as one blank.
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const QString text = m_texts[i]->text();
+        const QString text = valueToWrite(extraField(i), m_texts[i]->text());
         values.append({extraField(i), text.isEmpty() ? QStringLiteral(" ") : text});
     }
     if (storeFilm(false, values))
@@ -118,16 +142,11 @@ void Modif::Command1_Click()
 }
 
 // The film list may have moved since the dialog opened: the film is found
-// again by its number before anything is written.
+// again by its row's key before anything is written.
 bool Modif::selectEditedFilm()
 {
-    RecordSet& rows = films();
-    const int field = rows.fieldIndex(Catalogue::Film::number());
-    for (int position = 0; field >= 0 && !m_filmNumber.isNull() && position < rows.RecordCount();
-         ++position) {
-        if (rows.valueAt(position, field) == m_filmNumber)
-            return rows.setCurrentPosition(position);
-    }
+    if (films().moveToKey(m_filmKey))
+        return true;
     reportRefusedSave(QStringLiteral("ce film ne figure plus dans la liste."));
     return false;
 }

@@ -2,7 +2,10 @@
 
 #include "editing/FilmDialog.h"
 
+#include <QHash>
+
 class MainListAccess;
+class QLineEdit;
 class QToolButton;
 
 // The modify-film dialog: shows the film that is current in the main window's
@@ -18,17 +21,26 @@ public:
     // without a current film there is nothing to modify and it does not open.
     static void open(MainListAccess& liste);
 
-    // Copies the current film into the boxes and remembers which film it is.
+    // Copies the current film into the boxes and remembers which film it is
+    // and what each box showed.
     void fillFromCurrentFilm();
 
     void Command2_Click(); // check, write back, close
     void Command1_Click(); // close without saving
 
 private:
+    struct Loaded {
+        QString stored; // the field's value when the dialog opened
+        QString shown;  // the text its box showed then
+    };
+
     bool selectEditedFilm();
     void setFocusOrder();
+    void showValue(QLineEdit* box, const QString& field, const QString& value);
+    QString valueToWrite(const QString& field, const QString& text) const;
 
     QToolButton* m_command1 = nullptr;
     QToolButton* m_command2 = nullptr;
-    QString m_filmNumber;
+    qint64 m_filmKey = 0;
+    QHash<QString, Loaded> m_loaded;
 };

@@ -1,5 +1,6 @@
 #include "report/DataE.h"
 
+#include "services/ProgramFolder.h"
 #include "store/Catalogue.h"
 #include "store/ODBC.h"
 #include "store/SqlDialect.h"
@@ -36,10 +37,11 @@ struct Field {
 
 } // namespace
 
-QString DataE::filmsCommandText()
+QString DataE::filmsCommandText(OdbcApi::Engine engine)
 {
     using namespace Catalogue;
-    return QStringLiteral("select * from %1 order by %2").arg(quoted(Table::films()), quoted(Film::title()));
+    return QStringLiteral("select * from %1 order by %2")
+        .arg(quoted(Table::films()), SqlDialect::frenchOrder(engine, quoted(Film::title())));
 }
 
 bool DataE::open(QString* error)
@@ -47,11 +49,11 @@ bool DataE::open(QString* error)
     m_rsFilms.clear();
     const QString name = ODBC::dataSourceName();
     QString detail;
-    if (!m_listeFilms.open(ODBC::connectionText(name), &detail))
+    if (!m_listeFilms.open(ProgramFolder::catalogueConnectionText(), &detail))
         return fail(error, QStringLiteral("La source de données « %1 » ne peut pas être ouverte.").arg(name),
                     detail);
     // The report only reads: the database itself refuses every write on this connection.
-    odbc::Statement readOnly(m_listeFilms);
+    OdbcApi::Statement readOnly(m_listeFilms);
     if (!readOnly.execute(SqlDialect::readOnlySql(m_listeFilms.engine()), {}, &detail)) {
         m_listeFilms.close();
         return fail(error,
@@ -71,9 +73,9 @@ bool DataE::open(QString* error)
 bool DataE::readFilms(QString* error)
 {
     const QString unreadable = QStringLiteral("La table des films ne peut pas être lue.");
-    odbc::Statement films(m_listeFilms);
+    OdbcApi::Statement films(m_listeFilms);
     QString detail;
-    if (!films.execute(filmsCommandText(), {}, &detail))
+    if (!films.execute(filmsCommandText(m_listeFilms.engine()), {}, &detail))
         return fail(error, unreadable, detail);
 
     using Film = Catalogue::Film;

@@ -25,13 +25,13 @@ public:
 
     const std::vector<FilmLine>& rsFilms() const { return m_rsFilms; }
     std::vector<FilmLine> takeFilms() { return std::move(m_rsFilms); }
-    odbc::Connection& ListeFilms() { return m_listeFilms; }
+    OdbcApi::Connection& ListeFilms() { return m_listeFilms; }
 
-    static QString filmsCommandText();
+    static QString filmsCommandText(OdbcApi::Engine engine);
 
 private:
     bool readFilms(QString* error);
 
-    odbc::Connection m_listeFilms;
+    OdbcApi::Connection m_listeFilms;
     std::vector<FilmLine> m_rsFilms;
 };

@@ -109,8 +109,9 @@ void paintPageFooter(QPainter& painter, double top, const QDateTime& printedAt)
     const QLocale french(QLocale::French, QLocale::France);
     drawLabel(painter, defaultFont(), Qt::black, footerDate, top,
               french.toString(printedAt.date(), QLocale::LongFormat));
+    // Hours, minutes and seconds: the long form would add a time-zone name.
     drawLabel(painter, defaultFont(), Qt::black, footerTime, top,
-              french.toString(printedAt.time(), QLocale::LongFormat));
+              french.toString(printedAt.time(), QStringLiteral("HH:mm:ss")));
     drawLabel(painter, reportFont(QStringLiteral("Comic Sans MS"), 9, true), labelBlue, footerProduct, top,
               QStringLiteral("PELIREX"));
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then starts Pelirex ("run"),
-# runs every test ("test") or the benchmark ("bench").
+# runs every test ("test"), the benchmark ("bench") or builds the Debian
+# package ("package").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n qtkeychain-qt6-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql libsqlite3-dev libicu-dev fonts-dejavu-core fonts-liberation)
-test_packages=(clang-14 libclang-rt-14-dev sqlite3 postgresql)
+test_packages=(clang-14 libclang-rt-14-dev sqlite3 postgresql desktop-file-utils appstream dpkg-dev file)
+package_packages=(dpkg-dev file)
 
 install_missing() {
   local missing=()
@@ -30,12 +32,25 @@ case "${1:-run}" in
     exec build/pelirex
     ;;
   test)
+    # Soak knobs: kills per write path in the crash test, seconds per fuzzer.
+    crash_rounds=0
+    fuzz_seconds=20
+    shift
+    while [ $# -gt 0 ]; do
+      case "$1" in
+        --crash-rounds) crash_rounds="$2"; shift 2 ;;
+        --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
+        *) echo "usage: $0 test [--crash-rounds N] [--fuzz-seconds S]" >&2; exit 2 ;;
+      esac
+    done
     install_missing "${packages[@]}" "${test_packages[@]}"
-    cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON >/dev/null
+    cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON \
+      -DPELIREX_CRASH_ROUNDS="$crash_rounds" >/dev/null
     cmake --build build-tests -j "$jobs"
     (cd build-tests && ctest --output-on-failure -j "$jobs")
     # A short run of each fuzzer, built by clang with libFuzzer.
-    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIREX_FUZZ=ON >/dev/null
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELIREX_FUZZ=ON \
+      -DPELIREX_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
     cmake --build build-fuzz -j "$jobs" --target pelirex_fuzzers
     (cd build-fuzz && ctest --output-on-failure -j "$jobs")
     ;;
@@ -45,8 +60,14 @@ case "${1:-run}" in
     cmake --build build -j "$jobs"
     exec build/bench "${@:2}"
     ;;
+  package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+    cmake --build build-package -j "$jobs"
+    (cd build-package && cpack)
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test [--crash-rounds N] [--fuzz-seconds S]|bench [options]|package" >&2
     exit 2
     ;;
 esac

@@ -1,40 +1,34 @@
 #include "search/Recherche.h"
 
 #include "search/FoundFilmsModel.h"
-#include "services/PictureBox.h"
+#include "services/Design.h"
+#include "services/Keyring.h"
+#include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
 #include "store/EngineChoice.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace
 {
 
-QFont designFont(const QString& family, double points, bool bold = false)
-{
-    QFont font(family);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
 QFont sansSerif()
 {
-    return designFont(QStringLiteral("MS Sans Serif"), 8.25);
+    return Design::font("MS Sans Serif", 8.25);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place)
@@ -85,8 +79,6 @@ QTreeView* resultList(QWidget* parent, QAbstractItemModel* model)
     return list;
 }
 
-const QString unavailableText = QStringLiteral("Base de données inaccessible : recherche impossible");
-
 } // namespace
 
 Recherche::Recherche(QWidget* parent)
@@ -136,13 +128,13 @@ QWidget* Recherche::buildControls()
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(Twips::toPixelsX(8400), Twips::toPixelsY(5880));
-    client->setFont(designFont(QStringLiteral("Arial"), 8.25));
+    client->setFont(Design::font("Arial", 8.25));
 
     auto* frame1 = new QGroupBox(client);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setGeometry(Twips::rect(120, 120, 8175, 735));
     label(frame1, "Label1", QStringLiteral("Recherche :"), Twips::rect(120, 240, 1455, 255))
-        ->setFont(designFont(QStringLiteral("Arial"), 12, true));
+        ->setFont(Design::font("Arial", 12, true));
 
     m_txtSearch = new QLineEdit(client);
     m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
@@ -167,16 +159,12 @@ QWidget* Recherche::buildControls()
     m_txtNom = detailBox(client, "txtNom", Twips::rect(960, 5040, 5775, 285));
     m_txtPrenom = detailBox(client, "txtPrenom", Twips::rect(960, 5400, 5775, 285));
 
-    m_command1 = new QPushButton(QStringLiteral("&Fermer"), client);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(Twips::rect(6960, 4920, 1335, 855));
+    m_command1 = Design::button(new QPushButton(QStringLiteral("&Fermer"), client), "Command1",
+                                Twips::rect(6960, 4920, 1335, 855), this, &Recherche::Command1_Click);
     m_command1->setToolTip(QStringLiteral("Ferme la fenêtre"));
-    const QSize iconSize(Twips::toPixelsX(480), Twips::toPixelsY(480));
-    m_command1->setIcon(QIcon(svgPixmap(QStringLiteral(":/search/fermer.svg"), iconSize)));
-    m_command1->setIconSize(iconSize);
+    Design::setPicture(*m_command1, QStringLiteral(":/search/fermer.svg"));
     // The cancel button, never the default one: Enter in the search box does not close the window.
     m_command1->setAutoDefault(false);
-    connect(m_command1, &QPushButton::clicked, this, &Recherche::Command1_Click);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, m_command1, &QPushButton::click);
     return client;
@@ -197,24 +185,62 @@ QStatusBar* Recherche::buildStatusBar()
 void Recherche::centreOnScreen()
 {
     layout()->activate();
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+    Design::centreOnScreen(*this);
 }
 
 void Recherche::Form_Load()
 {
+    // The keyring is asked only for a password that the engine checks and that
+    // was stored; then only once the window is shown and holds the main window off.
+    if (ODBC::engineChecksPasswords() && ProgramSettings::searchPasswordStored())
+        m_access = Access::WaitingForPassword;
+    else
+        connectWith(QString());
+    buildColumns(SearchMode::ByTitle);
+    showStatus(QStringLiteral("Recherche par Titre"));
+}
+
+void Recherche::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (isWaitingForPassword() && !m_passwordAsked) {
+        m_passwordAsked = true;
+        QTimer::singleShot(0, this, &Recherche::readPassword);
+    }
+}
+
+void Recherche::readPassword()
+{
+    Keyring::current().read(
+        QLatin1String(ProgramSettings::searchPasswordKey), this, [this](const Keyring::Answer& answer) {
+            if (answer.found)
+                connectWith(answer.secret);
+            else
+                m_access = Access::PasswordNotFound;
+            // What was typed while waiting is searched now.
+            if (m_txtSearch->text().isEmpty())
+                showStatus(mode() == SearchMode::ByTitle ? QStringLiteral("Recherche par Titre")
+                                                         : QStringLiteral("Recherche par Durée"));
+            else
+                txtSearch_Change();
+        });
+}
+
+void Recherche::connectWith(const QString& password)
+{
     // A password that cannot travel intact opens nothing; the status then says so.
     // A server knows the household's users, not "sa": the search reads as the
     // list's own user there.
-    const QString dataSource = ODBC::connectionText(ODBC::dataSourceName());
-    const auto text = EngineChoice::usesServer()
-                          ? std::optional<QString>(dataSource)
-                          : searchConnectionText(dataSource, ProgramSettings::searchPassword());
-    if (text)
-        m_connection.open(*text);
-    buildColumns(SearchMode::ByTitle);
-    showStatus(QStringLiteral("Recherche par Titre"));
+    const QString catalogue = ProgramFolder::catalogueConnectionText();
+    const auto text = EngineChoice::usesServer() ? std::optional<QString>(catalogue)
+                                                 : searchConnectionText(catalogue, password);
+    QString error;
+    if (text && m_connection.open(*text, &error))
+        m_access = Access::Connected;
+    else if (!text || FailureReason::classify(error) == FailureReason::Kind::PasswordRefused)
+        m_access = Access::PasswordRefused;
+    else
+        m_access = Access::Unreachable;
 }
 
 void Recherche::buildColumns(SearchMode mode)
@@ -236,10 +262,28 @@ QString Recherche::statusText() const
     return m_info->text();
 }
 
-// While the catalogue cannot be reached, the status says so in place of any other text.
+// Until the catalogue can be searched, the status says why in place of any other text.
 void Recherche::showStatus(const QString& text)
 {
-    m_info->setText(isConnected() ? text : unavailableText);
+    switch (m_access) {
+    case Access::Connected:
+        m_info->setText(text);
+        return;
+    case Access::WaitingForPassword:
+        m_info->setText(QStringLiteral("Lecture du mot de passe de recherche dans le trousseau..."));
+        return;
+    case Access::PasswordNotFound:
+        m_info->setText(
+            QStringLiteral("Mot de passe de recherche introuvable dans le trousseau : recherche impossible"));
+        return;
+    case Access::PasswordRefused:
+        m_info->setText(
+            QStringLiteral("Mot de passe de recherche refusé : vérifiez le mot de passe enregistré"));
+        return;
+    case Access::Unreachable:
+        break;
+    }
+    m_info->setText(QStringLiteral("Base de données inaccessible : recherche impossible"));
 }
 
 void Recherche::emptyDetails()

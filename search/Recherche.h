@@ -32,16 +32,29 @@ public:
 
     void txtSearch_Change();
     void lsvResult_ItemClick(const QModelIndex& item);
-    void mnuPrenom_Click();
+    // The controls keep their design names, which speak of a first and a last
+    // name: mnuPrenom switches the search between titles and running times,
+    // txtNom shows the chosen film's title, txtPrenom its running time.
+    void mnuPrenom_Click(); // toggles between search by title and by running time
     void Command1_Click();
     void mnuQuitter_Click();
 
     SearchMode mode() const;
     bool isConnected() const { return m_connection.isOpen(); }
+    // True from opening until the keyring has answered, when a password is needed.
+    bool isWaitingForPassword() const { return m_access == Access::WaitingForPassword; }
     QString statusText() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Where the window stands with its connection.
+    enum class Access { Connected, WaitingForPassword, PasswordNotFound, PasswordRefused, Unreachable };
+
     void Form_Load();
+    void readPassword();
+    void connectWith(const QString& password);
     QWidget* buildControls();
     QMenuBar* buildMenus();
     QStatusBar* buildStatusBar();
@@ -50,15 +63,17 @@ private:
     void showStatus(const QString& text);
     void centreOnScreen();
 
-    odbc::Connection m_connection;
+    OdbcApi::Connection m_connection;
+    Access m_access = Access::Unreachable;
+    bool m_passwordAsked = false;
     SearchQuery m_query{m_connection};
     FoundFilmsModel* m_results = nullptr;
 
     QLineEdit* m_txtSearch = nullptr;
     QTreeView* m_lsvResult = nullptr;
-    QLineEdit* m_txtNom = nullptr;
-    QLineEdit* m_txtPrenom = nullptr;
+    QLineEdit* m_txtNom = nullptr;    // the chosen film's title
+    QLineEdit* m_txtPrenom = nullptr; // the chosen film's running time
     QPushButton* m_command1 = nullptr;
-    QAction* m_mnuPrenom = nullptr;
+    QAction* m_mnuPrenom = nullptr; // "Recherche par &Durée"
     QLabel* m_info = nullptr;
 };

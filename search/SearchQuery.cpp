@@ -12,17 +12,18 @@ namespace
 {
 
 // The column names come from the program, never from the search text, which
-// only ever travels as the bound pattern.
-QString statementText(SearchMode mode, odbc::Engine engine)
+// only ever travels as the bound pattern. Titles are listed in French order.
+QString statementText(SearchMode mode, OdbcApi::Engine engine)
 {
     using namespace Catalogue;
     const QString title = quoted(Film::title());
     const QString runningTime = quoted(Film::runningTime());
-    const QString searched = mode == SearchMode::ByTitle ? title : runningTime;
-    const QString tieBreak = mode == SearchMode::ByTitle ? runningTime : title;
-    return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE upper(%5) %6 ORDER BY %5, %7")
-        .arg(quoted(Film::number()), title, runningTime, quoted(Table::films()), searched,
-             SqlDialect::likeBound(engine), tieBreak);
+    const QString titleOrder = SqlDialect::frenchOrder(engine, title);
+    const bool byTitle = mode == SearchMode::ByTitle;
+    return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE upper(%5) %6 ORDER BY %7, %8")
+        .arg(quoted(Film::number()), title, runningTime, quoted(Table::films()),
+             byTitle ? title : runningTime, SqlDialect::likeBound(engine), byTitle ? titleOrder : runningTime,
+             byTitle ? runningTime : titleOrder);
 }
 
 // Beyond this many bytes SQLite refuses a LIKE pattern (SQLITE_MAX_LIKE_PATTERN_LENGTH).
@@ -43,7 +44,7 @@ const FoundFilm& FoundFilms::at(int index) const
     return m_rows->films[static_cast<size_t>(m_listed.at(static_cast<size_t>(index)))];
 }
 
-SearchQuery::SearchQuery(odbc::Connection& connection)
+SearchQuery::SearchQuery(OdbcApi::Connection& connection)
     : m_connection(connection), m_statement(connection), m_version(connection)
 {
 }
@@ -144,7 +145,7 @@ qint64 SearchQuery::dataVersion()
     // On a server, every keystroke asks the server: no version says that a
     // result held here is still the list's.
     qint64 version = -1;
-    if (m_connection.engine() == odbc::Engine::File && m_version.execute(QStringLiteral("PRAGMA data_version")) &&
+    if (m_connection.engine() == OdbcApi::Engine::File && m_version.execute(QStringLiteral("PRAGMA data_version")) &&
         m_version.fetch())
         version = m_version.value(0).toLongLong();
     m_version.release();

@@ -40,7 +40,7 @@ private:
 class SearchQuery
 {
 public:
-    explicit SearchQuery(odbc::Connection& connection);
+    explicit SearchQuery(OdbcApi::Connection& connection);
     ~SearchQuery();
 
     // The LIKE pattern for a search text: blanks trimmed at both ends, every
@@ -66,9 +66,9 @@ private:
     std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, qint64 version);
     qint64 dataVersion();
 
-    odbc::Connection& m_connection;
-    odbc::Statement m_statement;
-    odbc::Statement m_version;
+    OdbcApi::Connection& m_connection;
+    OdbcApi::Statement m_statement;
+    OdbcApi::Statement m_version;
     std::optional<Earlier> m_last;
     // The last queried result whose pattern ends with "%": the widest one to narrow from.
     std::optional<Earlier> m_wide;

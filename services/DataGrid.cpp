@@ -3,9 +3,11 @@
 #include "services/Twips.h"
 #include "store/RecordSet.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -98,12 +100,21 @@ DataGrid::DataGrid(QWidget* parent)
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setHighlightSections(false);
-    m_view->setMouseTracking(true);
-    m_view->viewport()->setMouseTracking(true);
-    m_view->viewport()->installEventFilter(this);
+    // Every part of the grid under the pointer reports its moves: the cells, the
+    // headers, the scroll bars, the corner between them and the caption.
+    const QList<QWidget*> watched = {m_view->viewport(),
+                                     m_view->horizontalHeader()->viewport(),
+                                     m_view->verticalHeader()->viewport(),
+                                     m_view->horizontalScrollBar(),
+                                     m_view->verticalScrollBar(),
+                                     m_view,
+                                     m_view->findChild<QAbstractButton*>(),
+                                     m_caption};
+    for (QWidget* part : watched) {
+        part->setMouseTracking(true);
+        part->installEventFilter(this);
+    }
     setMouseTracking(true);
-    m_caption->setMouseTracking(true);
-    m_caption->installEventFilter(this);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!m_following && m_recordSet && current.isValid())
@@ -286,17 +297,34 @@ void DataGrid::restoreColumnState()
         followCurrentRow(m_recordSet->currentPosition());
 }
 
+// The view moves its cursor from the current cell: on a hidden column, Up and
+// Down would find no cell to go to, and removing a row would walk every row of
+// the list looking for a shown one. The current column stays where the user put
+// it while it is shown, else the first shown column takes it.
+int DataGrid::cursorColumn() const
+{
+    const int current = m_view->currentIndex().column();
+    if (current >= 0 && !m_view->isColumnHidden(current))
+        return current;
+    for (int visual = 0; visual < m_view->horizontalHeader()->count(); ++visual) {
+        const int column = m_view->horizontalHeader()->logicalIndex(visual);
+        if (!m_view->isColumnHidden(column))
+            return column;
+    }
+    return 0;
+}
+
 void DataGrid::followCurrentRow(int position)
 {
     m_following = true;
-    // On a shown column: the view looks for a shown cell to make current when
-    // a row goes, and would walk every row of the list for a hidden one.
-    int column = 0;
-    while (column + 1 < columnCount() && m_view->isColumnHidden(column))
-        ++column;
-    const QModelIndex index = m_model->index(position, column);
+    const QModelIndex index = m_model->index(position, cursorColumn());
     m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
+    if (index.isValid()) {
+        // After a re-read or a sort the scroll bars still have the old row count.
+        m_view->doItemsLayout();
+        m_view->scrollTo(index);
+    }
     m_following = false;
 }
 

@@ -68,6 +68,7 @@ private:
     void rebindColumns();
     void rememberColumnWidths();
     void restoreColumnState();
+    int cursorColumn() const;
     void followCurrentRow(int position);
 
     QLabel* m_caption;

@@ -1,6 +1,9 @@
 #include "services/FileDialog.h"
 
+#include "services/MessageBox.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <utility>
 
 namespace FileDialog
@@ -9,10 +12,15 @@ namespace FileDialog
 namespace
 {
 
+struct Reply {
+    QString fileName; // a null string is a cancel
+    QString filter;
+};
+
 struct Recorder {
     bool recording = false;
     QList<Shown> shown;
-    QList<QString> replies; // a null string is a cancel
+    QList<Reply> replies;
 };
 
 Recorder& recorder()
@@ -21,22 +29,60 @@ Recorder& recorder()
     return instance;
 }
 
-} // namespace
-
-QString getSaveFileName(QWidget* parent, const QString& title, const QString& filter)
+Reply recordedReply(const QString& title, const QString& filter)
 {
-    if (recorder().recording) {
-        recorder().shown.append({title, filter});
-        return recorder().replies.isEmpty() ? QString() : recorder().replies.takeFirst();
-    }
-    // Qt's own dialog, so that its texts come from Qt's French translation.
-    QFileDialog dialog(parent, title, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    recorder().shown.append({title, filter});
+    return recorder().replies.isEmpty() ? Reply{} : recorder().replies.takeFirst();
+}
+
+// Qt's own dialog, so that its texts come from Qt's French translation.
+Reply ask(QFileDialog& dialog)
+{
+    dialog.setOptions(dialog.options() | QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+}
+
+} // namespace
+
+QString getSaveFileName(QWidget* parent, const QString& title, const QString& filter, QString* selectedFilter)
+{
+    Reply reply;
+    if (recorder().recording) {
+        reply = recordedReply(title, filter);
+    } else {
+        QFileDialog dialog(parent, title, QString(), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        reply = ask(dialog);
+    }
+    if (selectedFilter)
+        *selectedFilter = reply.filter;
+    return reply.fileName;
+}
+
+QString getOpenFileName(QWidget* parent, const QString& title, const QString& filter)
+{
+    if (recorder().recording)
+        return recordedReply(title, filter).fileName;
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return ask(dialog).fileName;
+}
+
+bool replaceAccepted(const QString& destination, QWidget* parent)
+{
+    if (!QFileInfo(destination).isFile())
+        return true;
+    return MessageBox::show(parent,
+                            QStringLiteral("Le fichier « %1 » existe déjà.\r\nVoulez-vous le remplacer ?")
+                                .arg(destination),
+                            QStringLiteral("Confirmer le remplacement du fichier"),
+                            MessageBox::Icon::Question,
+                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
 }
 
 void setRecording(bool recording)
@@ -45,14 +91,14 @@ void setRecording(bool recording)
     recorder().recording = recording;
 }
 
-void queueFileName(const QString& fileName)
+void queueFileName(const QString& fileName, const QString& selectedFilter)
 {
-    recorder().replies.append(fileName);
+    recorder().replies.append({fileName, selectedFilter});
 }
 
 void queueCancel()
 {
-    recorder().replies.append(QString());
+    recorder().replies.append(Reply{});
 }
 
 QList<Shown> takeShown()

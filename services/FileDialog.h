@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// The save-file dialog of the backup window. Tests switch it to recording:
+// The program's file dialogs. Tests switch them to recording:
 // nothing is shown, each opening is kept for reading, and queued replies
 // (a file name or a cancel) answer in turn; with none queued it is cancelled.
 namespace FileDialog
@@ -16,12 +16,18 @@ struct Shown {
     QString filter;
 };
 
-// The chosen file, or a null string when the user cancels.
-QString getSaveFileName(QWidget* parent, const QString& title, const QString& filter);
+// The chosen file, or a null string when the user cancels; selectedFilter
+// receives the filter shown when the file was chosen.
+QString getSaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                        QString* selectedFilter = nullptr);
+// An existing file to read, or a null string when the user cancels.
+QString getOpenFileName(QWidget* parent, const QString& title, const QString& filter);
+// Asks before an existing file is replaced; true when there is none or the user agrees.
+bool replaceAccepted(const QString& destination, QWidget* parent);
 
 // Test double.
 void setRecording(bool recording);
-void queueFileName(const QString& fileName);
+void queueFileName(const QString& fileName, const QString& selectedFilter = QString());
 void queueCancel();
 QList<Shown> takeShown();
 

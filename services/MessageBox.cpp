@@ -33,12 +33,16 @@ QMessageBox::Icon toQt(MessageBox::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The answer that changes nothing.
+MessageBox::Answer defaultAnswer(MessageBox::Buttons buttons)
+{
+    return buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::No : MessageBox::Answer::Ok;
+}
+
 MessageBox::Answer recordedAnswer(MessageBox::Buttons buttons)
 {
     auto& answers = recorder().answers;
-    if (!answers.isEmpty())
-        return answers.takeFirst();
-    return buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::No : MessageBox::Answer::Ok;
+    return answers.isEmpty() ? defaultAnswer(buttons) : answers.takeFirst();
 }
 
 } // namespace

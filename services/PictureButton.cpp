@@ -1,7 +1,6 @@
 #include "services/PictureButton.h"
 
-#include "services/PictureBox.h"
-#include "services/Twips.h"
+#include "services/Design.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -9,9 +8,7 @@
 PictureButton::PictureButton(const QString& text, const QString& svgResource, QWidget* parent)
     : QPushButton(text, parent)
 {
-    const QSize size(Twips::toPixelsX(480), Twips::toPixelsY(480));
-    setIconSize(size);
-    setIcon(QIcon(svgPixmap(svgResource, size)));
+    Design::setPicture(*this, svgResource);
 }
 
 void PictureButton::paintEvent(QPaintEvent*)

@@ -10,12 +10,6 @@ namespace ProgramSettings
 namespace
 {
 
-std::function<QString()>& passwordSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
-
 QSettings settings()
 {
     return QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"));
@@ -32,6 +26,8 @@ ServerKeyring& serverKeyring()
     return keyring;
 }
 
+// The server's password is needed before anything else can be shown (at
+// start-up, or to check a new server): the caller waits for the keyring here.
 void runJob(QKeychain::Job& job, const QString& key)
 {
     job.setAutoDelete(false);
@@ -43,29 +39,22 @@ void runJob(QKeychain::Job& job, const QString& key)
     loop.exec();
 }
 
-QString readKeyring(const QString& key)
-{
-    QKeychain::ReadPasswordJob job(QStringLiteral("Pelirex"));
-    runJob(job, key);
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
-}
-
 constexpr auto serverPasswordKey = "ServerPassword";
 
 } // namespace
 
-QString searchPassword()
+bool searchPasswordStored()
 {
-    if (passwordSource())
-        return passwordSource()();
-    return readKeyring(QStringLiteral("SearchPassword"));
+    return settings().value(QStringLiteral("SearchPasswordStored"), false).toBool();
 }
 
 QString serverPassword()
 {
     if (serverKeyring().read)
         return serverKeyring().read();
-    return readKeyring(QLatin1String(serverPasswordKey));
+    QKeychain::ReadPasswordJob job(QStringLiteral("Pelirex"));
+    runJob(job, QLatin1String(serverPasswordKey));
+    return job.error() == QKeychain::NoError ? job.textData() : QString();
 }
 
 bool storeServerPassword(const QString& password)
@@ -81,11 +70,6 @@ bool storeServerPassword(const QString& password)
 void setServerKeyringForTests(std::function<QString()> read, std::function<bool(const QString&)> write)
 {
     serverKeyring() = {std::move(read), std::move(write)};
-}
-
-void setSearchPasswordSourceForTests(std::function<QString()> source)
-{
-    passwordSource() = std::move(source);
 }
 
 QString contactAddress()

@@ -7,9 +7,13 @@
 namespace ProgramSettings
 {
 
-// Password of the search connection, read from the desktop keyring; empty when
-// there is none. Never logged, shown or written anywhere in the clear.
-QString searchPassword();
+// The search connection's password lives in the desktop keyring under
+// searchPasswordKey; the settings only remember whether one was put there, so
+// that the keyring is never asked for a password that does not exist. The
+// secret itself is never logged, shown or written anywhere in the clear.
+inline constexpr auto searchPasswordKey = "SearchPassword";
+bool searchPasswordStored();
+
 QString contactAddress();
 QString authorCredit();
 
@@ -19,7 +23,6 @@ QString serverPassword();
 bool storeServerPassword(const QString& password);
 
 // Tests answer in place of the keyring.
-void setSearchPasswordSourceForTests(std::function<QString()> source);
 void setServerKeyringForTests(std::function<QString()> read, std::function<bool(const QString&)> write);
 
 } // namespace ProgramSettings

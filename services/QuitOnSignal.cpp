@@ -11,6 +11,7 @@ namespace
 {
 
 int signalSockets[2] = {-1, -1};
+bool requested = false;
 
 void onSignal(int)
 {
@@ -29,7 +30,10 @@ void quitOnTerminationSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
-        QCoreApplication::quit();
+        requested = true;
+        // Unlike quit(), exit() also ends the loops of dialogs and message boxes
+        // shown before the main loop runs, and makes any later one return at once.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -37,4 +41,9 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
         sigaction(signal, &action, nullptr);
+}
+
+bool terminationRequested()
+{
+    return requested;
 }

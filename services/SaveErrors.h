@@ -17,7 +17,8 @@ enum Error : int {
     ReplaceDeclined = 8,        // the user chose not to replace the existing file
     CopyCancelled = 9,          // the user stopped the copy
     SameFile = 10,              // source and destination are the same file
-    PendingWritesNotStored = 11,
+    // 11 was a backup refused because pending settings could not be stored; the
+    // file on disk is now copied all the same.
     CatalogueBusy = 12, // the catalogue could not be held still, or another program is writing to it
     NotACatalogue = 13, // the chosen file is not a film list of this program
     CatalogueNotClosed = 14,

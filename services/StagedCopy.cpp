@@ -27,6 +27,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
 
 private:
@@ -146,6 +147,7 @@ Save::Error StagedCopy::stage(const QString& source, const QString& destination,
         return error;
     }
     m_destination = destinationPath;
+    m_source = from.release();
     return Save::NoError;
 }
 
@@ -157,6 +159,7 @@ Save::Error StagedCopy::commit()
         return Save::ReplaceFailed;
     m_staged.clear();
     syncFolder(m_destination);
+    closeSource();
     return Save::NoError;
 }
 
@@ -171,6 +174,13 @@ void StagedCopy::discard()
         ::unlink(m_staged.constData());
     m_staged.clear();
     m_destination.clear();
+    closeSource();
+}
+
+void StagedCopy::closeSource()
+{
+    if (m_source >= 0)
+        ::close(std::exchange(m_source, -1));
 }
 
 QString StagedCopy::stagedPath() const

@@ -31,7 +31,12 @@ public:
 
 private:
     void discard();
+    void closeSource();
 
     QByteArray m_staged;
     QByteArray m_destination;
+    // Record locks that this process holds on the source (SQLite's, when the
+    // source is the open catalogue) end as soon as any descriptor of that file
+    // closes: the source stays open until the copy is committed or dropped.
+    int m_source = -1;
 };

@@ -50,10 +50,10 @@ QString insertSql(const QStringList& columns, const QString& table, int count)
              QStringList(count, marks).join(QLatin1Char(',')));
 }
 
-bool readTable(odbc::Connection& connection, const QStringList& columns, const QString& table,
+bool readTable(OdbcApi::Connection& connection, const QStringList& columns, const QString& table,
                std::vector<QStringList>& out, QString* error)
 {
-    odbc::Statement statement(connection);
+    OdbcApi::Statement statement(connection);
     if (!statement.execute(selectSql(columns, table), {}, error))
         return false;
     QByteArray bytes;
@@ -72,7 +72,7 @@ bool readTable(odbc::Connection& connection, const QStringList& columns, const Q
     return statement.lastError().isEmpty();
 }
 
-bool insertRows(odbc::Connection& connection, const QStringList& columns, const QString& table,
+bool insertRows(OdbcApi::Connection& connection, const QStringList& columns, const QString& table,
                 const std::vector<QStringList>& rows, QString* error)
 {
     constexpr size_t group = 500;
@@ -83,37 +83,37 @@ bool insertRows(odbc::Connection& connection, const QStringList& columns, const 
             for (const QString& value : rows[i])
                 values << (value.isNull() ? QVariant() : QVariant(value));
         }
-        odbc::Statement insert(connection);
+        OdbcApi::Statement insert(connection);
         if (!insert.execute(insertSql(columns, table, static_cast<int>(count)), values, error))
             return false;
     }
     return true;
 }
 
-bool runServerScript(odbc::Connection& connection, const QString& script, QString* error)
+bool runServerScript(OdbcApi::Connection& connection, const QString& script, QString* error)
 {
     for (const QString& sql : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (sql.trimmed().isEmpty())
             continue;
-        odbc::Statement statement(connection);
+        OdbcApi::Statement statement(connection);
         if (!statement.execute(sql, {}, error))
             return false;
     }
     return true;
 }
 
-bool fillServer(odbc::Connection& connection, const CatalogueRows& rows, bool create, QString* error)
+bool fillServer(OdbcApi::Connection& connection, const CatalogueRows& rows, bool create, QString* error)
 {
     const QString films = QStringLiteral("Films");
     const QString settings = QStringLiteral("Données");
     if (create && !runServerScript(connection, QString::fromUtf8(catalogue_scripts::serverSchema), error))
         return false;
-    odbc::Statement clear(connection);
+    OdbcApi::Statement clear(connection);
     if (!clear.execute(QStringLiteral("DELETE FROM \"Films\""), {}, error) ||
         !clear.execute(QStringLiteral("DELETE FROM \"Données\""), {}, error))
         return false;
     clear.release();
-    odbc::Statement numbering(connection);
+    OdbcApi::Statement numbering(connection);
     return insertRows(connection, CatalogueRows::filmColumns(), films, rows.films, error) &&
            insertRows(connection, CatalogueRows::settingsColumns(), settings, rows.settings, error) &&
            numbering.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Films\"', 'Numéro'), "
@@ -121,9 +121,9 @@ bool fillServer(odbc::Connection& connection, const CatalogueRows& rows, bool cr
                              {}, error);
 }
 
-bool serverHasCatalogue(odbc::Connection& connection, bool* has, QString* error)
+bool serverHasCatalogue(OdbcApi::Connection& connection, bool* has, QString* error)
 {
-    odbc::Statement statement(connection);
+    OdbcApi::Statement statement(connection);
     if (!statement.execute(QStringLiteral("SELECT to_regclass('\"Films\"') IS NOT NULL"), {}, error) ||
         !statement.fetch(error))
         return false;
@@ -222,7 +222,7 @@ QStringList CatalogueRows::settingsColumns()
            QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 }
 
-bool readCatalogue(odbc::Connection& connection, CatalogueRows& rows, QString* error)
+bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString* error)
 {
     rows = {};
     return readTable(connection, CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films, error) &&
@@ -255,10 +255,10 @@ bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString*
     return written;
 }
 
-bool replaceServerCatalogue(odbc::Connection& connection, const CatalogueRows& rows, QString* error)
+bool replaceServerCatalogue(OdbcApi::Connection& connection, const CatalogueRows& rows, QString* error)
 {
     bool exists = false;
-    if (!serverHasCatalogue(connection, &exists, error) || !connection.begin(error))
+    if (!serverHasCatalogue(connection, &exists, error) || !connection.beginTransaction(error))
         return false;
     if (fillServer(connection, rows, !exists, error) && connection.commit(error))
         return true;

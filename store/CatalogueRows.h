@@ -18,7 +18,7 @@ struct CatalogueRows {
 };
 
 // Reads a catalogue through a connection of the program (file or server).
-bool readCatalogue(odbc::Connection& connection, CatalogueRows& rows, QString* error = nullptr);
+bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString* error = nullptr);
 
 // Reads a catalogue file directly, read-only.
 bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error = nullptr);
@@ -29,5 +29,5 @@ bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString*
 // Puts rows in place of the films and settings of a server database in one
 // transaction, creating the tables when the database is still empty. The
 // numbers of the films are kept, and new films are numbered after them.
-bool replaceServerCatalogue(odbc::Connection& connection, const CatalogueRows& rows,
+bool replaceServerCatalogue(OdbcApi::Connection& connection, const CatalogueRows& rows,
                             QString* error = nullptr);

@@ -33,5 +33,5 @@ bool DataControl::Refresh(QString* error)
     }
     if (!m_recordset.Update(error))
         return false;
-    return m_recordset.refresh(error);
+    return m_recordset.reloadIfChanged(error);
 }

@@ -26,11 +26,12 @@ public:
     const QString& connectionText() const { return m_connectionText; }
     // Takes effect at the next open().
     void setConnectionText(const QString& text) { m_connectionText = text; }
-    odbc::Engine engine() const { return m_connection.engine(); }
+    OdbcApi::Engine engine() const { return m_connection.engine(); }
+    OdbcApi::Connection& connection() { return m_connection; }
 
 private:
     QString m_connectionText;
     QString m_recordSource;
-    odbc::Connection m_connection;
+    OdbcApi::Connection m_connection;
     RecordSet m_recordset;
 };

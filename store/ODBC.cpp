@@ -1,10 +1,13 @@
 #include "store/ODBC.h"
 
 #include "store/EngineChoice.h"
+#include "store/OdbcApi.h"
+#include "store/SqlDialect.h"
 
 #include <odbcinst.h>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace ODBC
@@ -33,6 +36,12 @@ QString& testName()
 {
     static QString name;
     return name;
+}
+
+std::optional<bool>& testChecksPasswords()
+{
+    static std::optional<bool> checks;
+    return checks;
 }
 
 } // namespace
@@ -72,8 +81,7 @@ bool writeDataSource(const QString& name, const char* driver,
 
 } // namespace
 
-bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                        QString* error)
+bool RegisterDataSource(const QString& databasePath, const QString& name, QString* error)
 {
     // Busy timeout in milliseconds; FULL synchronisation so that a film reported
     // saved survives a crash; never create an empty file in place of a missing one.
@@ -82,8 +90,7 @@ bool RegisterDataSource(const QString& databasePath, const QString& name, const 
                             {"NoCreat", QStringLiteral("1")},
                             {"Timeout", QStringLiteral("3000")},
                             {"SyncPragma", QStringLiteral("FULL")},
-                            {"StepAPI", QStringLiteral("1")},
-                            {"LoadExt", extensionPath}},
+                            {"StepAPI", QStringLiteral("1")}},
                            error);
 }
 
@@ -101,12 +108,11 @@ bool RegisterServerDataSource(const ServerAddress& address, const QString& name,
                            error);
 }
 
-bool RegisterChosenDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                              QString* error)
+bool RegisterChosenDataSource(const QString& databasePath, const QString& name, QString* error)
 {
     if (EngineChoice::usesServer())
         return RegisterServerDataSource(EngineChoice::serverAddress(), name, error);
-    return RegisterDataSource(databasePath, name, extensionPath, error);
+    return RegisterDataSource(databasePath, name, error);
 }
 
 QString registrationFailureText()
@@ -116,7 +122,17 @@ QString registrationFailureText()
            QStringLiteral("problème persiste, veuillez contacter votre administrateur");
 }
 
-QString connectionText(const QString& name)
+bool engineChecksPasswords()
+{
+    return testChecksPasswords().value_or(QLatin1String(driverName) != QLatin1String("SQLite3"));
+}
+
+void setEngineChecksPasswordsForTests(bool checks)
+{
+    testChecksPasswords() = checks;
+}
+
+QString connectionText(const QString& name, const QString& databasePath)
 {
     // The driver manager keeps the entries of the data-source file it has read
     // for the life of the process: a switch between engines while the program
@@ -124,7 +140,18 @@ QString connectionText(const QString& name)
     // the registered fields themselves.
     if (EngineChoice::usesServer())
         return ServerCatalogue::connectionText(EngineChoice::serverAddress(), EngineChoice::serverPassword());
-    return QStringLiteral("DSN=") + name;
+    const QString text = QStringLiteral("DSN=") + name;
+    if (databasePath.isEmpty() || databasePath.contains(QLatin1Char(';')))
+        return text;
+    return text + QStringLiteral(";Database=") + databasePath;
+}
+
+bool hasProgramFunctions(OdbcApi::Connection& connection)
+{
+    OdbcApi::Statement statement(connection);
+    const QString sql = QStringLiteral("SELECT CASE WHEN upper('é') = 'É' AND %1 < 'f' THEN 1 ELSE 0 END")
+                            .arg(SqlDialect::frenchOrder(connection.engine(), QStringLiteral("'é'")));
+    return statement.execute(sql) && statement.fetch() && statement.value(0).toString() == QLatin1String("1");
 }
 
 } // namespace ODBC

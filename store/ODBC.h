@@ -6,6 +6,11 @@
 
 // Registration of the user data source through which every connection of the
 // program reaches the catalogue file.
+namespace OdbcApi
+{
+class Connection;
+}
+
 namespace ODBC
 {
 
@@ -17,10 +22,9 @@ QString dataSourceName();
 void setDataSourceNameForTests(const QString& name);
 
 // Writes (or silently replaces) the user data source dataSourceName pointing at
-// databasePath. extensionPath names the program's own SQLite extension that the
-// driver loads into every connection.
-bool RegisterDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                        QString* error = nullptr);
+// databasePath. The data source is an ordinary SQLite one: any ODBC program can
+// read the catalogue through it.
+bool RegisterDataSource(const QString& databasePath, const QString& name, QString* error = nullptr);
 
 // Writes (or silently replaces) the user data source dataSourceName naming a
 // database on a PostgreSQL server. No password goes into the file.
@@ -28,15 +32,26 @@ bool RegisterServerDataSource(const ServerAddress& address, const QString& name,
 
 // Registers the catalogue the program settings choose: the file at
 // databasePath, or the server database.
-bool RegisterChosenDataSource(const QString& databasePath, const QString& name, const QString& extensionPath,
-                              QString* error = nullptr);
+bool RegisterChosenDataSource(const QString& databasePath, const QString& name, QString* error = nullptr);
 
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 
-// "DSN=Pelirex" with the options every connection of the program adds; on a
-// server, the fields registered for it and the password held in memory for
-// this run.
-QString connectionText(const QString& name);
+// Whether the engine behind the data source checks the user name and password
+// of a connection. SQLite opens a file and checks neither, so nothing needs to
+// be fetched for it; an engine with a server does.
+bool engineChecksPasswords();
+void setEngineChecksPasswordsForTests(bool checks);
+
+// "DSN=Pelirex"; on a server, the fields registered for it and the password
+// held in memory for this run. With databasePath, a file connection opens that
+// file whatever file the data source names at the moment (another copy of the
+// program may have registered its own folder since), unless the path holds a
+// ";", which the SQLite driver cannot take in a connection text.
+QString connectionText(const QString& name, const QString& databasePath = {});
+
+// Whether the connection has the functions that the program's queries name
+// (French title order, Unicode upper case): search and printing need them.
+bool hasProgramFunctions(OdbcApi::Connection& connection);
 
 } // namespace ODBC

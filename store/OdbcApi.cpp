@@ -1,6 +1,6 @@
 #include "store/OdbcApi.h"
 
-#include "store/ServerCatalogue.h"
+#include "store/sqlite/SqlFunctions.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -8,7 +8,7 @@
 #include <array>
 #include <mutex>
 
-namespace odbc
+namespace OdbcApi
 {
 
 class Environment
@@ -72,7 +72,8 @@ QString diagnostics(short handleType, void* handle)
          succeeded(SQLGetDiagRec(handleType, handle, record, state.data(), &native, message.data(),
                                  static_cast<SQLSMALLINT>(message.size()), &length));
          ++record) {
-        parts << QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
+        parts << QLatin1Char('[') + QString::fromLatin1(reinterpret_cast<const char*>(state.data())) +
+                     QStringLiteral("] ") + QString::fromUtf8(reinterpret_cast<const char*>(message.data()));
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -87,6 +88,7 @@ Connection::~Connection()
 bool Connection::open(const QString& connectionText, QString* error)
 {
     close();
+    registerPelirexFunctionsForEveryConnection();
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, m_env->handle(), &dbc))) {
         if (error)
@@ -125,36 +127,6 @@ bool Connection::reopenIfLost(QString* error)
     return open(text, error);
 }
 
-bool Connection::begin(QString* error)
-{
-    if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
-                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)))
-        return true;
-    if (error)
-        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
-    return false;
-}
-
-bool Connection::endTransaction(short completion, QString* error)
-{
-    const bool ended = succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion));
-    if (!ended && error)
-        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
-    SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                      SQL_IS_UINTEGER);
-    return ended;
-}
-
-bool Connection::commit(QString* error)
-{
-    return endTransaction(SQL_COMMIT, error);
-}
-
-void Connection::rollback()
-{
-    endTransaction(SQL_ROLLBACK, nullptr);
-}
-
 void Connection::close()
 {
     m_prepared.clear();
@@ -180,6 +152,59 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, QStri
     const qint64 rows = done ? statement->rowsAffected() : -1;
     statement->closeCursor();
     return rows;
+}
+
+bool Connection::setAutoCommit(bool on, QString* error)
+{
+    const auto mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+    if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode),
+                                    SQL_IS_UINTEGER)))
+        return true;
+    if (error)
+        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    return false;
+}
+
+bool Connection::beginTransaction(QString* error)
+{
+    return setAutoCommit(false, error);
+}
+
+bool Connection::commit(QString* error)
+{
+    if (succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT))) {
+        setAutoCommit(true, nullptr);
+        return true;
+    }
+    if (error)
+        *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+    // A commit that failed leaves the transaction open: nothing of it may stay.
+    rollback();
+    return false;
+}
+
+void Connection::rollback()
+{
+    SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+    setAutoCommit(true, nullptr);
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_connection.rollback();
+}
+
+bool Transaction::begin(QString* error)
+{
+    m_open = m_connection.beginTransaction(error);
+    return m_open;
+}
+
+bool Transaction::commit(QString* error)
+{
+    m_open = false;
+    return m_connection.commit(error);
 }
 
 Statement::Statement(Connection& connection) : m_connection(connection) {}
@@ -210,8 +235,6 @@ bool Statement::fail(short handleType, void* handle, QString* error)
     m_error = diagnostics(handleType, handle);
     if (m_error.isEmpty())
         m_error = QStringLiteral("erreur ODBC");
-    else if (m_connection.engine() == Engine::Server)
-        m_error = ServerCatalogue::explain(m_error);
     if (error)
         *error = m_error;
     return false;
@@ -346,4 +369,4 @@ qint64 Statement::rowsAffected() const
     return rows;
 }
 
-} // namespace odbc
+} // namespace OdbcApi

@@ -11,7 +11,7 @@
 // A thin RAII layer over the ODBC C API. Text travels as UTF-8 (SQL_C_CHAR);
 // values always go in as bound parameters. Nothing here shows a window: every
 // call says whether it worked and keeps the driver's diagnostic for the caller.
-namespace odbc
+namespace OdbcApi
 {
 
 class Environment;
@@ -38,24 +38,41 @@ public:
     // What the data source named: told by the driver when the connection opened.
     Engine engine() const { return m_engine; }
 
-    // Several statements as one unit: begin() turns automatic commits off until
-    // commit() or rollback() ends the transaction.
-    bool begin(QString* error = nullptr);
-    bool commit(QString* error = nullptr);
-    void rollback();
-
     // Runs a statement without results; returns the number of rows it touched,
     // or -1. The statement stays prepared for the next run of the same text.
     qint64 execute(const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
+    // Statements run between beginTransaction() and commit() take effect
+    // together or not at all; rollback() drops them. Either ends the transaction.
+    bool beginTransaction(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+    void rollback();
+
 private:
-    bool endTransaction(short completion, QString* error);
+    bool setAutoCommit(bool on, QString* error);
 
     std::shared_ptr<Environment> m_env;
     void* m_dbc = nullptr;
     QString m_text;
     Engine m_engine = Engine::File;
     std::map<QString, std::unique_ptr<Statement>> m_prepared;
+};
+
+// A transaction that is rolled back unless it was committed before it ends.
+class Transaction
+{
+public:
+    explicit Transaction(Connection& connection) : m_connection(connection) {}
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool begin(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+
+private:
+    Connection& m_connection;
+    bool m_open = false;
 };
 
 class Statement
@@ -96,7 +113,8 @@ private:
     QString m_error;
 };
 
-// Driver diagnostics of the last failing call on a handle.
+// Driver diagnostics of the last failing call on a handle: each record as
+// "[SQLSTATE] message" (see FailureReason).
 QString diagnostics(short handleType, void* handle);
 
-} // namespace odbc
+} // namespace OdbcApi

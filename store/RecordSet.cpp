@@ -1,13 +1,8 @@
 #include "store/RecordSet.h"
 
 #include "store/Catalogue.h"
-#include "store/FrenchCollation.h"
-
-#include <QtEndian>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <numeric>
 
 namespace
@@ -32,7 +27,7 @@ void setError(QString* error, const QString& text)
 
 } // namespace
 
-RecordSet::RecordSet(QObject* parent) : QObject(parent), m_collation(std::make_unique<FrenchCollation>()) {}
+RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
 
 RecordSet::~RecordSet() = default;
 
@@ -91,6 +86,20 @@ bool RecordSet::MoveLast()
     return setCurrentPosition(RecordCount() - 1);
 }
 
+qint64 RecordSet::currentKey() const
+{
+    return hasCurrentRow() ? m_keys[static_cast<size_t>(physicalRow(m_current))] : 0;
+}
+
+bool RecordSet::moveToKey(qint64 key)
+{
+    if (key == 0)
+        return false;
+    const auto row = std::find(m_keys.begin(), m_keys.end(), key);
+    const int position = row == m_keys.end() ? -1 : positionOf(static_cast<int>(row - m_keys.begin()));
+    return setCurrentPosition(position);
+}
+
 QString RecordSet::field(const QString& name, bool* ok) const
 {
     const int index = fieldIndex(name);
@@ -114,7 +123,7 @@ bool RecordSet::setField(const QString& name, const QString& value, QString* err
     m_pendingRow = row;
     m_original.try_emplace(index, cell(row, index));
     cell(row, index) = value;
-    forgetSortKey(row, index);
+    m_ranks.forget(row, index);
     Q_EMIT valueChanged(m_current, index);
     return true;
 }
@@ -181,13 +190,20 @@ bool RecordSet::insertPending(QString* error)
     qint64 rows = 0;
     if (!storeNoting([&] { return m_connection->execute(sql, values, error); }, &rows) || rows != 1)
         return false;
-    odbc::Statement lastKey(*m_connection);
-    if (!lastKey.execute(SqlDialect::lastKeySql(m_connection->engine()), {}, error) || !lastKey.fetch(error))
-        return false;
-    const qint64 key = lastKey.value(0).toLongLong();
-    lastKey.release();
-    m_keys[static_cast<size_t>(m_pendingRow)] = key;
-    return rereadRow(m_pendingRow, error);
+    // The row is stored from here on, and reported so: a retry would store it
+    // twice. Should it not read back now (another program holding the file, a
+    // server gone), the next refresh reads the whole table again and says so
+    // if it cannot.
+    OdbcApi::Statement lastKey(*m_connection);
+    if (lastKey.execute(SqlDialect::lastKeySql(m_connection->engine())) && lastKey.fetch()) {
+        const qint64 key = lastKey.value(0).toLongLong();
+        lastKey.release();
+        m_keys[static_cast<size_t>(m_pendingRow)] = key;
+        if (rereadRow(m_pendingRow))
+            return true;
+    }
+    m_changeMark.clear();
+    return true;
 }
 
 QVariantList RecordSet::rowCondition(int row) const
@@ -204,7 +220,7 @@ bool RecordSet::storeNoting(const std::function<qint64()>& write, qint64* rows)
 {
     // A server counts this connection's own writes as changes too: when the
     // table was as last read just before, it is as held just after.
-    const bool server = m_connection->engine() == odbc::Engine::Server;
+    const bool server = m_connection->engine() == OdbcApi::Engine::Server;
     const bool wasCurrent = server && !m_changeMark.isEmpty() && changeMark(nullptr) == m_changeMark;
     *rows = write();
     if (*rows < 0)
@@ -231,20 +247,22 @@ bool RecordSet::updatePending(QString* error)
     if (rows == 0 && m_identity.checksVersion)
         return explainConflict(m_pendingRow,
                                tr("Validez à nouveau pour remplacer ces valeurs par les vôtres."), error);
-    if (rows == 0)
+    if (rows != 1) {
         setError(error, tr("Cette ligne n'existe plus dans la base."));
-    // The new version of the row, for the next write to it.
-    return rows == 1 && (!m_identity.checksVersion || rereadRow(m_pendingRow, error));
+        return false;
+    }
+    // The new version of the row, for the next write to it; without it the
+    // next refresh reads the whole table again.
+    if (m_identity.checksVersion && !rereadRow(m_pendingRow))
+        m_changeMark.clear();
+    return true;
 }
 
 bool RecordSet::explainConflict(int row, const QString& retry, QString* error)
 {
-    odbc::Statement statement(*m_connection);
-    const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %6")
-                            .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
-                                 QLatin1String(versionColumn), quotedTable(), m_identity.byKey);
+    OdbcApi::Statement statement(*m_connection);
     QString detail;
-    if (!statement.execute(sql, {m_keys[static_cast<size_t>(row)]}, &detail)) {
+    if (!statement.execute(rowReadSql(), {m_keys[static_cast<size_t>(row)]}, &detail)) {
         setError(error,
                  tr("Ce film a peut-être été modifié par une autre personne ; il n'a pas pu être relu : ") +
                      detail);
@@ -267,7 +285,14 @@ bool RecordSet::explainConflict(int row, const QString& retry, QString* error)
     return false;
 }
 
-bool RecordSet::takeCurrentValues(odbc::Statement& statement, int row, bool keepPending)
+QString RecordSet::rowReadSql() const
+{
+    return QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %6")
+        .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version, QLatin1String(versionColumn),
+             quotedTable(), m_identity.byKey);
+}
+
+void RecordSet::takeCurrentValues(OdbcApi::Statement& statement, int row, bool keepPending)
 {
     const int position = positionOf(row);
     m_versions[static_cast<size_t>(row)] = statement.value(1).toString();
@@ -277,24 +302,21 @@ bool RecordSet::takeCurrentValues(odbc::Statement& statement, int row, bool keep
         QString value = statement.value(field + leadingColumns).toString();
         if (value != cell(row, field) || value.isNull() != cell(row, field).isNull()) {
             cell(row, field) = std::move(value);
-            forgetSortKey(row, field);
+            m_ranks.forget(row, field);
             Q_EMIT valueChanged(position, field);
         }
     }
-    return true;
 }
 
-bool RecordSet::rereadRow(int row, QString* error)
+bool RecordSet::rereadRow(int row)
 {
-    odbc::Statement statement(*m_connection);
-    const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %6")
-                            .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
-                                 QLatin1String(versionColumn), quotedTable(), m_identity.byKey);
+    OdbcApi::Statement statement(*m_connection);
     const QVariantList key =
         m_identity.bindsKey ? QVariantList{m_keys[static_cast<size_t>(row)]} : QVariantList{};
-    if (!statement.execute(sql, key, error) || !statement.fetch(error))
+    if (!statement.execute(rowReadSql(), key) || !statement.fetch())
         return false;
-    return takeCurrentValues(statement, row, false);
+    takeCurrentValues(statement, row, false);
+    return true;
 }
 
 void RecordSet::CancelUpdate()
@@ -310,7 +332,7 @@ void RecordSet::CancelUpdate()
     } else {
         for (const auto& [field, before] : m_original) {
             cell(m_pendingRow, field) = before;
-            forgetSortKey(m_pendingRow, field);
+            m_ranks.forget(m_pendingRow, field);
             Q_EMIT valueChanged(position, field);
         }
     }
@@ -375,105 +397,14 @@ bool RecordSet::setSort(const QString& sortText, QString* error)
     return true;
 }
 
-const QByteArray& RecordSet::sortKey(int physicalRow, int field)
-{
-    auto& keys = m_fieldOrders[static_cast<size_t>(field)].keys;
-    if (keys.size() < m_keys.size())
-        keys.resize(m_keys.size());
-    QByteArray& key = keys[static_cast<size_t>(physicalRow)];
-    if (!key.isNull())
-        return key;
-    // Short values such as running times repeat a lot: their keys are kept by value.
-    const QString& value = cell(physicalRow, field);
-    constexpr qsizetype shortValue = 8;
-    if (value.size() > shortValue) {
-        key = m_collation->sortKey(value);
-        return key;
-    }
-    auto known = m_shortKeys.constFind(value);
-    if (known == m_shortKeys.constEnd())
-        known = m_shortKeys.insert(value, m_collation->sortKey(value));
-    key = *known;
-    return key;
-}
-
-void RecordSet::forgetSortKey(int physicalRow, int field)
-{
-    if (static_cast<size_t>(field) >= m_fieldOrders.size())
-        return;
-    FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
-    order.ranked = false;
-    if (static_cast<size_t>(physicalRow) < order.keys.size())
-        order.keys[static_cast<size_t>(physicalRow)] = QByteArray();
-}
-
-namespace
-{
-
-// The first sixteen bytes of a collation key as two numbers (zero-padded):
-// most comparisons are settled by them without touching the keys themselves.
-std::pair<quint64, quint64> keyPrefix(const QByteArray& key)
-{
-    std::array<uchar, 16> bytes{};
-    std::memcpy(bytes.data(), key.constData(),
-                std::min<size_t>(bytes.size(), static_cast<size_t>(key.size())));
-    return {qFromBigEndian<quint64>(bytes.data()), qFromBigEndian<quint64>(bytes.data() + 8)};
-}
-
-} // namespace
-
-const std::vector<quint32>& RecordSet::ranks(int field)
-{
-    FieldOrder& order = m_fieldOrders[static_cast<size_t>(field)];
-    if (order.ranked && order.ranks.size() == m_keys.size())
-        return order.ranks;
-    struct Entry {
-        std::pair<quint64, quint64> prefix;
-        int row;
-    };
-    std::vector<Entry> rows;
-    rows.reserve(m_order.size());
-    for (const int row : m_order)
-        rows.push_back({keyPrefix(sortKey(row, field)), row});
-    const auto& keys = order.keys;
-    std::sort(rows.begin(), rows.end(), [&keys](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return keys[static_cast<size_t>(a.row)] < keys[static_cast<size_t>(b.row)];
-    });
-    order.ranks.assign(m_keys.size(), 0);
-    quint32 rank = 0;
-    for (size_t i = 1; i < rows.size(); ++i) {
-        const Entry& previous = rows[i - 1];
-        const Entry& current = rows[i];
-        if (current.prefix != previous.prefix ||
-            keys[static_cast<size_t>(current.row)] != keys[static_cast<size_t>(previous.row)])
-            ++rank;
-        order.ranks[static_cast<size_t>(current.row)] = rank;
-    }
-    order.ranked = true;
-    return order.ranks;
-}
-
 void RecordSet::sortRows()
 {
-    std::vector<const std::vector<quint32>*> fieldRanks;
-    for (const int field : m_sortFields)
-        fieldRanks.push_back(&ranks(field));
-    std::sort(m_order.begin(), m_order.end(), [&fieldRanks](int a, int b) {
-        for (const auto* rank : fieldRanks) {
-            const quint32 left = (*rank)[static_cast<size_t>(a)];
-            const quint32 right = (*rank)[static_cast<size_t>(b)];
-            if (left != right)
-                return left < right;
-        }
-        return a < b;
-    });
+    m_ranks.sort(m_order, m_sortFields, {m_cells, fieldCount(), m_keys.size()});
 }
 
 QString RecordSet::changeMark(QString* error) const
 {
-    odbc::Statement statement(*m_connection);
+    OdbcApi::Statement statement(*m_connection);
     if (!statement.execute(SqlDialect::changeMarkSql(m_connection->engine(), m_table), {}, error) ||
         !statement.fetch(error))
         return {};
@@ -486,18 +417,7 @@ bool RecordSet::changedElsewhere()
            (m_changeMark.isEmpty() || changeMark(nullptr) != m_changeMark);
 }
 
-int RecordSet::positionOfKey(qint64 key) const
-{
-    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
-    return it == m_keys.end() ? -1 : positionOf(static_cast<int>(it - m_keys.begin()));
-}
-
-qint64 RecordSet::keyAt(int position) const
-{
-    return position >= 0 && position < RecordCount() ? m_keys[static_cast<size_t>(physicalRow(position))] : 0;
-}
-
-bool RecordSet::refresh(QString* error)
+bool RecordSet::reloadIfChanged(QString* error)
 {
     if (!m_connection) {
         setError(error, tr("La table n'est pas ouverte."));
@@ -521,7 +441,7 @@ void RecordSet::restoreTableOrder()
     Q_EMIT reset();
 }
 
-void RecordSet::attach(odbc::Connection* connection, const QString& table)
+void RecordSet::attach(OdbcApi::Connection* connection, const QString& table)
 {
     m_connection = connection;
     m_table = table;
@@ -541,12 +461,12 @@ void RecordSet::detach()
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
-    m_fieldOrders.clear();
+    m_ranks.reset(0);
     m_changeMark.clear();
     Q_EMIT reset();
 }
 
-bool RecordSet::readRows(odbc::Statement& statement, QString* error)
+bool RecordSet::readRows(OdbcApi::Statement& statement, QString* error)
 {
     const int fields = statement.columnCount() - leadingColumns;
     QByteArray bytes;
@@ -583,14 +503,14 @@ bool RecordSet::reload(QString* error)
     }
     m_identity = SqlDialect::rowIdentity(m_connection->engine(), m_table);
     const QString mark = changeMark(error);
-    odbc::Statement counter(*m_connection);
+    OdbcApi::Statement counter(*m_connection);
     if (mark.isEmpty() ||
         !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
         !counter.fetch(error))
         return false;
     const auto expectedRows = static_cast<size_t>(counter.value(0).toLongLong());
     counter.release();
-    odbc::Statement statement(*m_connection);
+    OdbcApi::Statement statement(*m_connection);
     const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 ORDER BY 1")
                             .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
                                  QLatin1String(versionColumn), quotedTable());
@@ -610,7 +530,7 @@ bool RecordSet::reload(QString* error)
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
-    m_fieldOrders.assign(static_cast<size_t>(m_fieldNames.size()), {});
+    m_ranks.reset(fieldCount());
     const bool read = readRows(statement, error);
     if (!read) {
         m_cells.clear();

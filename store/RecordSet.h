@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/OdbcApi.h"
+#include "store/SortRanks.h"
 #include "store/SqlDialect.h"
 
 #include <QHash>
@@ -11,13 +12,14 @@
 #include <map>
 #include <vector>
 
-class FrenchCollation;
-
 // A client-side cursor over one table: the rows are read once per refresh,
 // sorted in memory, and written back one row at a time by key. Field names are
 // matched without regard to case. A written value is seen at once by every
 // later read; it reaches the table with the next Update(), and a pending change
 // is only dropped by an explicit CancelUpdate().
+// Capitalised members (RecordCount, MoveLast, AddNew, Update, CancelUpdate,
+// Delete) are the record-set operations the windows are written against, under
+// their historic names; the others are this program's own.
 class RecordSet : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,11 @@ public:
     bool hasCurrentRow() const { return m_current >= 0 && m_current < RecordCount(); }
     bool setCurrentPosition(int position);
     bool MoveLast();
+    // The key of the current row as the table knows it (its rowid, its "Numéro"
+    // on a server), 0 for none or for a row not stored yet; moveToKey makes the
+    // row with that key current.
+    qint64 currentKey() const;
+    bool moveToKey(qint64 key);
 
     // Value at a sorted position; a null QString stands for a missing value.
     const QString& valueAt(int position, int field) const;
@@ -57,16 +64,13 @@ public:
     const QString& sort() const { return m_sortText; }
 
     // Used by the data control.
-    void attach(odbc::Connection* connection, const QString& table);
+    void attach(OdbcApi::Connection* connection, const QString& table);
     bool reload(QString* error = nullptr);
     // Reads the table again, unless no other connection has written to the
     // table since the last read: the rows held are then already the table's.
-    bool refresh(QString* error = nullptr);
+    bool reloadIfChanged(QString* error = nullptr);
     // Whether another connection has written to the table since the last read.
     bool changedElsewhere();
-    // The sorted position of the row whose key is key, or -1.
-    int positionOfKey(qint64 key) const;
-    qint64 keyAt(int position) const;
     void detach();
 
 Q_SIGNALS:
@@ -84,9 +88,10 @@ private:
     const QString& cell(int physicalRow, int field) const;
     int physicalRow(int position) const { return m_order[static_cast<size_t>(position)]; }
     int positionOf(int physicalRow) const;
-    bool readRows(odbc::Statement& statement, QString* error);
-    bool rereadRow(int physicalRow, QString* error);
-    bool takeCurrentValues(odbc::Statement& statement, int physicalRow, bool keepPending);
+    bool readRows(OdbcApi::Statement& statement, QString* error);
+    bool rereadRow(int physicalRow);
+    QString rowReadSql() const;
+    void takeCurrentValues(OdbcApi::Statement& statement, int physicalRow, bool keepPending);
     bool explainConflict(int physicalRow, const QString& retry, QString* error);
     QVariantList rowCondition(int physicalRow) const;
     bool storeNoting(const std::function<qint64()>& write, qint64* rows);
@@ -96,36 +101,23 @@ private:
     void sortRows();
     void restoreTableOrder();
     QString changeMark(QString* error) const;
-    const QByteArray& sortKey(int physicalRow, int field);
-    void forgetSortKey(int physicalRow, int field);
-    const std::vector<quint32>& ranks(int field);
     QString quotedTable() const;
 
-    odbc::Connection* m_connection = nullptr;
+    OdbcApi::Connection* m_connection = nullptr;
     QString m_table;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldByLowerName;
-    std::vector<QString> m_cells;    // row-major, fieldCount() per physical row
-    std::vector<qint64> m_keys;      // key of each physical row, 0 for a row not yet stored
-    std::vector<QString> m_versions; // version of each physical row as read, where rows carry one
-    SqlDialect::RowIdentity m_identity;
-    std::vector<int> m_order; // physical rows in sort order
+    std::vector<QString> m_cells; // row-major, fieldCount() per physical row
+    std::vector<qint64> m_keys;   // key of each physical row, 0 for a row not yet stored
+    std::vector<QString> m_versions; // version of each physical row where the engine keeps one
+    std::vector<int> m_order;     // physical rows in sort order
     int m_current = -1;
     int m_pendingRow = -1; // physical row with unsaved writes
     bool m_pendingIsNew = false;
     std::map<int, QString> m_original; // field -> value before the pending writes
     QString m_sortText;
     std::vector<int> m_sortFields;
-    // By field: each row's collation key, computed when a sort first needs it,
-    // and its rank among the rows in collation order, kept until a value of the
-    // field changes or a row is added, so that sorting again compares numbers.
-    struct FieldOrder {
-        std::vector<QByteArray> keys;
-        std::vector<quint32> ranks;
-        bool ranked = false;
-    };
-    std::vector<FieldOrder> m_fieldOrders;
-    QHash<QString, QByteArray> m_shortKeys;
+    SortRanks m_ranks;
+    SqlDialect::RowIdentity m_identity;
     QString m_changeMark; // empty when unknown
-    std::unique_ptr<FrenchCollation> m_collation;
 };

@@ -39,16 +39,9 @@ QString passwordOption(const QString& password);
 
 enum class Content { Catalogue, Empty, Other };
 // What the database holds: a catalogue of this program, nothing, or other tables.
-bool inspect(odbc::Connection& connection, Content* content, QString* error = nullptr);
+bool inspect(OdbcApi::Connection& connection, Content* content, QString* error = nullptr);
 
 // Makes an empty database a new catalogue with the starter rows, in one transaction.
-bool createStarter(odbc::Connection& connection, QString* error = nullptr);
-
-// The reason a server gave, said in French for the user, followed by the
-// server's own words for a bug report.
-QString explain(const QString& driverText);
-
-// Whether a driver message tells that the server can no longer be reached.
-bool isConnectionLost(const QString& driverText);
+bool createStarter(OdbcApi::Connection& connection, QString* error = nullptr);
 
 } // namespace ServerCatalogue

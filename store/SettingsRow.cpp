@@ -1,5 +1,7 @@
 #include "store/SettingsRow.h"
 
+#include <cmath>
+
 #include "store/RecordSet.h"
 
 namespace
@@ -78,11 +80,14 @@ bool SettingsRow::tickedInColumnDialog(const QString& visible)
     return value && *value != 0.0;
 }
 
-std::optional<float> SettingsRow::gridWidth(const QString& taille)
+std::optional<float> SettingsRow::gridWidth(QStringView taille)
 {
+    // Compared before the rounding to single precision, which would bring 2^24 + 1 down to 2^24.
     bool isNumber = false;
-    const float twips = taille.trimmed().toFloat(&isNumber);
-    return isNumber ? std::optional(twips) : std::nullopt;
+    const double twips = taille.trimmed().toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(twips) || twips < 0 || twips > maximumWidthTwips)
+        return std::nullopt;
+    return static_cast<float>(twips);
 }
 
 QString SettingsRow::backupPath() const

@@ -3,6 +3,7 @@
 #include "store/Catalogue.h"
 
 #include <QString>
+#include <QStringView>
 #include <array>
 #include <optional>
 
@@ -47,8 +48,12 @@ public:
     // the column dialog ticks the row for any number but zero, and leaves a
     // missing or non-numeric text unticked.
     static bool tickedInColumnDialog(const QString& visible);
-    // Start-up reads a width as a single-precision number of twips; nothing for a text that is no number.
-    static std::optional<float> gridWidth(const QString& taille);
+    // A width in twips, read by start-up and checked by the column dialog with
+    // this one rule: a decimal number (point as separator, exponent allowed, no
+    // digit grouping) with blanks around it ignored, from 0 to maximumWidthTwips.
+    // Nothing for any other text, infinities and NaN included.
+    static constexpr int maximumWidthTwips = 16777216; // 2^24, the last whole number a float holds exactly
+    static std::optional<float> gridWidth(QStringView taille);
 
     QString backupPath() const;
     void setBackupPath(const QString& path);

@@ -15,9 +15,9 @@ bool isFilms(const QString& table)
 
 } // namespace
 
-RowIdentity rowIdentity(odbc::Engine engine, const QString& table)
+RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table)
 {
-    if (engine == odbc::Engine::File)
+    if (engine == OdbcApi::Engine::File)
         return {QStringLiteral("rowid"),
                 QStringLiteral("''"),
                 QStringLiteral("rowid=?"),
@@ -39,9 +39,9 @@ RowIdentity rowIdentity(odbc::Engine engine, const QString& table)
             false};
 }
 
-QString changeMarkSql(odbc::Engine engine, const QString& table)
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table)
 {
-    if (engine == odbc::Engine::File)
+    if (engine == OdbcApi::Engine::File)
         return QStringLiteral("PRAGMA data_version");
     // Every insert and update gives its rows a newer transaction number; a
     // deletion alone lowers the count.
@@ -50,21 +50,27 @@ QString changeMarkSql(odbc::Engine engine, const QString& table)
         .arg(Catalogue::quoted(table));
 }
 
-QString lastKeySql(odbc::Engine engine)
+QString lastKeySql(OdbcApi::Engine engine)
 {
-    return engine == odbc::Engine::File ? QStringLiteral("SELECT last_insert_rowid()")
+    return engine == OdbcApi::Engine::File ? QStringLiteral("SELECT last_insert_rowid()")
                                         : QStringLiteral("SELECT lastval()");
 }
 
-QString likeBound(odbc::Engine engine)
+QString likeBound(OdbcApi::Engine engine)
 {
     // PostgreSQL takes "\" as LIKE's escape unless told otherwise; SQLite has none.
-    return engine == odbc::Engine::File ? QStringLiteral("LIKE ?") : QStringLiteral("LIKE ? ESCAPE ''");
+    return engine == OdbcApi::Engine::File ? QStringLiteral("LIKE ?") : QStringLiteral("LIKE ? ESCAPE ''");
 }
 
-QString readOnlySql(odbc::Engine engine)
+QString frenchOrder(OdbcApi::Engine engine, const QString& expression)
 {
-    return engine == odbc::Engine::File
+    return expression + (engine == OdbcApi::Engine::File ? QStringLiteral(" COLLATE FRENCH")
+                                                      : QStringLiteral(" COLLATE pelirex_fr"));
+}
+
+QString readOnlySql(OdbcApi::Engine engine)
+{
+    return engine == OdbcApi::Engine::File
                ? QStringLiteral("PRAGMA query_only = 1")
                : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
 }

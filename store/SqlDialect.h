@@ -26,18 +26,22 @@ struct RowIdentity {
 // (xmin, changed by every write), so that a film changed or deleted by
 // someone else since it was read is never overwritten blindly; the settings
 // table holds a single row and needs no key.
-RowIdentity rowIdentity(odbc::Engine engine, const QString& table);
+RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table);
 
 // One value that changes whenever another connection writes to the table.
-QString changeMarkSql(odbc::Engine engine, const QString& table);
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table);
 
 // The key the database gave to the row this connection inserted last.
-QString lastKeySql(odbc::Engine engine);
+QString lastKeySql(OdbcApi::Engine engine);
 
 // A LIKE on a bound pattern in which only "%" and "_" are wildcards.
-QString likeBound(odbc::Engine engine);
+QString likeBound(OdbcApi::Engine engine);
+
+// The expression in French alphabetical order: through the program's own
+// collation on the file, the server's ICU one there.
+QString frenchOrder(OdbcApi::Engine engine, const QString& expression);
 
 // Makes the connection refuse every write.
-QString readOnlySql(odbc::Engine engine);
+QString readOnlySql(OdbcApi::Engine engine);
 
 } // namespace SqlDialect

@@ -1,7 +1,7 @@
 -- The catalogue: one row per film, and a single row of settings.
 CREATE TABLE Films (
     "Numéro" INTEGER PRIMARY KEY AUTOINCREMENT,
-    Titre TEXT COLLATE FRENCH,
+    Titre TEXT,
     "Durée" TEXT,
     "Nb CD" TEXT,
     col1 TEXT, col2 TEXT, col3 TEXT, col4 TEXT, col5 TEXT,

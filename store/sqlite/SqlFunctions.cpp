@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unicode/ustring.h>
 
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,11 @@ void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+int autoExtension(sqlite3* db, char** /*errorMessage*/, const sqlite3_api_routines* /*api*/)
+{
+    return registerPelirexFunctions(db);
+}
+
 } // namespace
 
 std::string upperText(std::string_view text)
@@ -114,4 +120,13 @@ int registerPelirexFunctions(sqlite3* db)
         return rc;
     return sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                       nullptr, upperFunction, nullptr, nullptr, nullptr);
+}
+
+void registerPelirexFunctionsForEveryConnection()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // SQLite's documented way of naming an entry point of this shape.
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(autoExtension));
+    });
 }

@@ -2,6 +2,7 @@
 #include "services/Desktop.h"
 #include "services/MessageBox.h"
 #include "services/ProgramSettings.h"
+#include "tests/support/Captions.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,17 +52,38 @@ private Q_SLOTS:
                  QStringLiteral("mailto:") + address + QStringLiteral("?subject=Pelirex Version 2.2"));
         QCOMPARE(opened.first().path(), address);
         QVERIFY(about.isVisible());
+
+        // Pressed on the label, then released away from it: no click, nothing opens.
+        QTest::mousePress(contact, Qt::LeftButton);
+        QTest::mouseRelease(contact, Qt::LeftButton, {},
+                            QPoint(contact->width() + 40, contact->height() + 40));
+        QVERIFY(Desktop::takeOpenedUrls().isEmpty());
+        // Released over the label after a press elsewhere: nothing either.
+        QTest::mouseRelease(contact, Qt::LeftButton);
+        QVERIFY(Desktop::takeOpenedUrls().isEmpty());
     }
 
-    void labelsAreTheDesignedOnes()
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("frmAbout", QStringLiteral("À propos..."));
+        Captions::row("lblTitle", QStringLiteral("Gestion d'une liste de films"));
+        Captions::row("Label1", QStringLiteral("Version 2.2"));
+        Captions::row("lblDisclaimer", ProgramSettings::authorCredit());
+        Captions::row("Label2", QStringLiteral("E-Mail : ") + ProgramSettings::contactAddress());
+        Captions::toolTipRow(
+            "Label2",
+            QStringLiteral("Cliquez ici pour me poser une question, me donner un avis, une idée..."));
+        Captions::row("cmdOK", QStringLiteral("OK"));
+        Captions::row("cmdSysInfo", QStringLiteral("&Infos système..."));
+    }
+
+    void captionsAreAsDesigned() { Captions::verifyRow(frmAbout()); }
+
+    void backgroundIsTheDesignedPicture()
     {
         frmAbout about;
         QVERIFY(about.windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(about.label(QStringLiteral("lblTitle"))->text(),
-                 QStringLiteral("Gestion d'une liste de films"));
-        QCOMPARE(about.label(QStringLiteral("Label1"))->text(), QStringLiteral("Version 2.2"));
-        QCOMPARE(about.label(QStringLiteral("lblDisclaimer"))->text(), ProgramSettings::authorCredit());
-        QCOMPARE(about.button(QStringLiteral("cmdSysInfo"))->text(), QStringLiteral("&Infos système..."));
         const QImage background = about.label(QStringLiteral("picIcon"))->pixmap().toImage();
         QVERIFY(!background.isNull());
         QCOMPARE(background.pixelColor(background.width() / 2, background.height() - 2).alpha(), 255);

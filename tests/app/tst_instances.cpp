@@ -1,5 +1,7 @@
 #include "tests/support/TestCatalogue.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QtTest>
 
@@ -32,6 +34,58 @@ QString runToEnd(const TestCatalogue& catalogue, QProcess& process)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The program itself, copied into the catalogue's folder so that this is its
+// own folder, started with the catalogue's data-source file.
+void startProgram(const TestCatalogue& catalogue, QProcess& process,
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+{
+    const QString program = QDir(catalogue.folder()).filePath(QStringLiteral("pelirex"));
+    if (!QFile::exists(program))
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/pelirex"), program);
+    environment.insert(QStringLiteral("ODBCINI"), catalogue.odbcIniPath());
+    process.setProcessEnvironment(environment);
+    process.start(program, QStringList());
+}
+
+// The real program watched by the probe that Qt loads into it
+// (tests/install/ProbePlugin.cpp): it prints each message box as
+// "message=<title>|<text>" and closes it, prints "films=<count>" once the list
+// shows, then quits the program from its menu.
+QString runProgram(const TestCatalogue& catalogue)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"),
+                       QCoreApplication::applicationDirPath() + QStringLiteral("/tests/install/plugins"));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("pelirexprobe:list"));
+    QProcess process;
+    startProgram(catalogue, process, environment);
+    if (!process.waitForFinished(120000))
+        process.kill();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether the process has its own handler for SIGTERM in place.
+bool handlesTerm(const QProcess& process)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1U;
+    }
+    return false;
+}
+
+// Asked to stop, the program ends in order, whatever it is showing.
+bool endsOnTerm(QProcess& process)
+{
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
 } // namespace
 
 class TestInstances : public QObject
@@ -60,6 +114,60 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(),
                  QStringLiteral("D"));
         QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    void termEndsTheProgramWhileAMessageWaits()
+    {
+        // The first start registers the data source, then says so and waits.
+        TestCatalogue catalogue;
+        QProcess firstStart;
+        startProgram(catalogue, firstStart);
+        QVERIFY(firstStart.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(catalogue.odbcIniPath()), 60000);
+        QTest::qWait(1000);
+        QVERIFY(endsOnTerm(firstStart));
+
+        // Another Pelirex holds the list: the program says so and waits.
+        QProcess holder;
+        QVERIFY(startHolding(catalogue, holder));
+        QProcess turnedAway;
+        startProgram(catalogue, turnedAway);
+        QVERIFY(turnedAway.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(handlesTerm(turnedAway), 60000);
+        QTest::qWait(1000);
+        QVERIFY(endsOnTerm(turnedAway));
+        QVERIFY(endsOnTerm(holder));
+    }
+
+    void realProgramStartsAsAUserStartsIt()
+    {
+        TestCatalogue catalogue;
+        QVERIFY(catalogue.exec(QStringLiteral("UPDATE \"Données\" SET C = 'D'")));
+
+        // First start: no data source yet, so the program registers it, asks to be started again and ends.
+        QString said = runProgram(catalogue);
+        QVERIFY2(said.contains(QStringLiteral("message=Premier lancement de Pelirex|La configuration est "
+                                              "établie,\\nvous pouvez relancer le programme")),
+                 qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("films=")));
+
+        // Second start: the list opens without a word; quitting stores the sort that start-up set.
+        said = runProgram(catalogue);
+        QVERIFY2(said.contains(QStringLiteral("films=5")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("message=")), qPrintable(said));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT C FROM \"Données\"")).toString(),
+                 QStringLiteral("T"));
+
+        // While another Pelirex holds the catalogue, a start says so and ends.
+        QProcess holder;
+        QVERIFY(startHolding(catalogue, holder));
+        said = runProgram(catalogue);
+        QVERIFY2(said.contains(
+                     QStringLiteral("message=Pelirex|Pelirex est déjà ouvert sur cette liste de films.")),
+                 qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("films=")));
+        ::kill(static_cast<pid_t>(holder.processId()), SIGTERM);
+        QVERIFY(holder.waitForFinished(60000));
     }
 
     void lockOfAKilledProgramIsTakenOver()

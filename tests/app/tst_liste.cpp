@@ -1,14 +1,21 @@
 #include "app/Liste.h"
+#include "editing/Modif.h"
+#include "editing/Nouv.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
+#include "store/RecordSet.h"
+#include "tests/editing/FilmDialogTest.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -34,6 +41,83 @@ const QString fourFilms =
     TestCatalogue::settingsSql() +
     TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
                              QStringLiteral("alien|0H59|1"), QStringLiteral("Brazil|1H57|1")});
+
+// Films "Film 00" to "Film 59", each of its own running time, so that the
+// title order and the duration order differ.
+QString sixtyFilms()
+{
+    QStringList films;
+    for (int i = 0; i < 60; ++i)
+        films << QStringLiteral("Film %1|%2H%3|1")
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .arg((59 - i) / 10)
+                     .arg((59 - i) % 10 * 5, 2, 10, QLatin1Char('0'));
+    return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films);
+}
+
+// The current film: shown on a shown column, and inside the visible part of the grid.
+QString currentFilm(Liste& liste)
+{
+    const QTableView* view = liste.DataGrid1().view();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || view->isColumnHidden(current.column()) ||
+        !view->viewport()->rect().intersects(view->visualRect(current)))
+        return QStringLiteral("(hors de vue)");
+    const RecordSet& films = liste.Adodc1().Recordset();
+    if (films.currentPosition() != current.row())
+        return QStringLiteral("(autre ligne)");
+    return films.valueAt(current.row(), films.fieldIndex(QStringLiteral("Titre")));
+}
+
+void press(Liste& liste, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(liste.DataGrid1().view(), key, modifiers);
+}
+
+const QSizeF designOuterSize(11055, 7440);
+
+// How a control follows the window as it grows: it stays, stretches with the
+// window's right or bottom edge, or moves with it.
+enum class Follow { Stays, Stretches, Moves };
+
+struct Anchoring {
+    QString name;
+    Follow across;
+    Follow down;
+};
+
+QList<Anchoring> anchorings()
+{
+    QList<Anchoring> all{{"Label2", Follow::Stretches, Follow::Stays},
+                         {"DataGrid1", Follow::Stretches, Follow::Stretches},
+                         {"Frame1", Follow::Moves, Follow::Stretches},
+                         {"Frame2", Follow::Stretches, Follow::Moves},
+                         {"Text1", Follow::Stays, Follow::Moves}};
+    for (int i = 1; i <= 7; ++i)
+        all.append({QStringLiteral("Picture%1").arg(i), Follow::Moves, Follow::Stays});
+    return all;
+}
+
+// Where a control placed at design should lie once the client area grew by growth.
+QRect followed(QRect place, QSize growth, const Anchoring& anchoring)
+{
+    if (anchoring.across == Follow::Moves)
+        place.translate(growth.width(), 0);
+    else if (anchoring.across == Follow::Stretches)
+        place.setRight(place.right() + growth.width());
+    if (anchoring.down == Follow::Moves)
+        place.translate(0, growth.height());
+    else if (anchoring.down == Follow::Stretches)
+        place.setBottom(place.bottom() + growth.height());
+    return place;
+}
+
+// Twips become whole pixels on each edge apart: one pixel either way is the same place.
+bool nearRect(const QRect& place, const QRect& expected)
+{
+    return qAbs(place.left() - expected.left()) <= 1 && qAbs(place.top() - expected.top()) <= 1 &&
+           qAbs(place.right() - expected.right()) <= 1 && qAbs(place.bottom() - expected.bottom()) <= 1;
+}
 
 } // namespace
 
@@ -151,6 +235,136 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 3);
     }
 
+    void keyboardMovesTheCurrentFilmAndKeepsItInView()
+    {
+        TestCatalogue catalogue(sixtyFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        liste->DataGrid1().view()->setFocus();
+
+        press(*liste, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
+        press(*liste, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
+        press(*liste, Qt::Key_Down);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+        press(*liste, Qt::Key_Up);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+        press(*liste, Qt::Key_PageDown);
+        const QString pagedDown = currentFilm(*liste);
+        QVERIFY2(pagedDown > QStringLiteral("Film 05") && pagedDown <= QStringLiteral("Film 59"),
+                 qPrintable(pagedDown));
+        press(*liste, Qt::Key_PageUp);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+
+        // A sort keeps the same film current, now far down the list, and in view.
+        liste->button(QStringLiteral("Command7"))->click();
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+        QCOMPARE(liste->Adodc1().Recordset().currentPosition(), 58);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
+        press(*liste, Qt::Key_Home, Qt::ControlModifier);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 58"));
+
+        // "Modifier" works on that film.
+        QString shownTitle;
+        filmtest::whenModal<Modif>(
+            [&](Modif& dialog) { shownTitle = filmtest::box(&dialog, QStringLiteral("titre"))->text(); });
+        liste->button(QStringLiteral("Command4"))->click();
+        QCOMPARE(shownTitle, QStringLiteral("Film 58"));
+
+        // "Supprimer" removes it; the film after it becomes current, in view.
+        press(*liste, Qt::Key_End, Qt::ControlModifier);
+        press(*liste, Qt::Key_Up);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->button(QStringLiteral("Command3"))->click();
+        MessageBox::takeShown();
+        QCOMPARE(
+            catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Film 01'")).toInt(),
+            0);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
+        press(*liste, Qt::Key_Up);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+
+        // A re-read, as after an added film, leaves a current film in view.
+        QVERIFY(liste->Adodc1().Refresh());
+        liste->ApplyCurrentSort();
+        QVERIFY(!currentFilm(*liste).startsWith(QLatin1Char('(')));
+        press(*liste, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
+    }
+
+    // Sorted by durations, the middle row is neither the middle film by title nor
+    // by storage order: that film goes, and the others keep their order.
+    void deletionUnderTheDurationSortRemovesTheSelectedFilm()
+    {
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() +
+            TestCatalogue::filmsSql({QStringLiteral("Casino|2H58|2"), QStringLiteral("Brazil|1H05|1"),
+                                     QStringLiteral("Alien|1H57|2"), QStringLiteral("Dune|0H45|1"),
+                                     QStringLiteral("Eraserhead|1H29|1")}));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->menuAction(QStringLiteral("trieduree"))->trigger();
+        DataGrid& grid = liste->DataGrid1();
+        QCOMPARE(column(grid, 1), (QStringList{"Dune", "Brazil", "Eraserhead", "Alien", "Casino"}));
+        liste->show();
+        grid.view()->selectRow(2);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Eraserhead"));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->button(QStringLiteral("Command3"))->click();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(catalogue.rows(QStringLiteral("SELECT Titre FROM Films ORDER BY Titre")),
+                 (QList<QStringList>{{"Alien"}, {"Brazil"}, {"Casino"}, {"Dune"}}));
+        QCOMPARE(column(grid, 1), (QStringList{"Dune", "Brazil", "Alien", "Casino"}));
+        QCOMPARE(column(grid, 2), (QStringList{"0H45", "1H05", "1H57", "2H58"}));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Alien"));
+    }
+
+    // Enter presses the default button "Nouveau", or the command button that has the focus.
+    void enterRunsTheDefaultOrTheFocusedCommand()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        liste->DataGrid1().view()->setFocus();
+        bool newFilmOpened = false;
+        filmtest::whenModal<Nouv>([](Nouv&) {}, &newFilmOpened);
+        QTest::keyClick(liste->DataGrid1().view(), Qt::Key_Return);
+        QVERIFY(newFilmOpened);
+
+        bool modifyOpened = false;
+        liste->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(liste.get()));
+        liste->button(QStringLiteral("Command4"))->setFocus();
+        QCOMPARE(QApplication::focusWidget(), liste->button(QStringLiteral("Command4")));
+        filmtest::whenModal<Modif>([](Modif&) {}, &modifyOpened);
+        QTest::keyClick(liste->button(QStringLiteral("Command4")), Qt::Key_Return);
+        QVERIFY(modifyOpened);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 4);
+    }
+
+    // The design's client area, 10935 x 6750 twips, menu bar apart.
+    void initialClientSizeIsTheDesignOne()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        const QWidget* client = liste->centralWidget();
+        QCOMPARE(client->size(), QSize(Twips::toPixelsX(10935), Twips::toPixelsY(6750)));
+        QCOMPARE(liste->DataGrid1().size(), QSize(Twips::toPixelsX(8175), Twips::toPixelsY(5175)));
+    }
+
     void resizeFollowsTheElevenSteps_data()
     {
         QTest::addColumn<QSizeF>("requested");
@@ -159,12 +373,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("frame2Width");
         QTest::newRow("trop petite") << QSizeF(4000, 6000) << QSizeF(5000, 7430) << QSizeF(2120, 5165)
                                      << 4400.0;
-        QTest::newRow("dessin") << QSizeF(11055, 7440) << QSizeF(11055, 7440) << QSizeF(8175, 5175)
-                                << 10455.0;
+        QTest::newRow("dessin") << designOuterSize << designOuterSize << QSizeF(8175, 5175) << 10455.0;
         QTest::newRow("grande") << QSizeF(15000, 9000) << QSizeF(15000, 9000) << QSizeF(12120, 6735)
                                 << 14400.0;
     }
 
+    // The sizes the steps give, and each control keeping its place against the edges it follows.
     void resizeFollowsTheElevenSteps()
     {
         QFETCH(QSizeF, requested);
@@ -174,23 +388,51 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         const auto liste = catalogue.start();
         QVERIFY(liste);
+        liste->setOuterSizeTwips(designOuterSize.width(), designOuterSize.height());
+        const QSize designClient = liste->centralWidget()->size();
+        std::map<QString, QRect> designPlaces;
+        for (const Anchoring& anchoring : anchorings())
+            designPlaces[anchoring.name] = liste->control(anchoring.name)->geometry();
+
         liste->setOuterSizeTwips(requested.width(), requested.height());
         const auto near = [](double twips, double expected) { return qAbs(twips - expected) <= 16; };
         QVERIFY(near(liste->outerSizeTwips().width(), outer.width()));
         QVERIFY(near(liste->outerSizeTwips().height(), outer.height()));
-        QWidget* gridWidget = liste->control(QStringLiteral("DataGrid1"));
+        const QWidget* gridWidget = liste->control(QStringLiteral("DataGrid1"));
         QVERIFY(near(Twips::fromPixelsX(gridWidget->width()), grid.width()));
         QVERIFY(near(Twips::fromPixelsY(gridWidget->height()), grid.height()));
         QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Frame2"))->width()), frame2Width));
         QVERIFY(near(Twips::fromPixelsX(liste->control(QStringLiteral("Label2"))->width()), frame2Width));
-        QVERIFY(
-            near(Twips::fromPixelsY(liste->control(QStringLiteral("Frame2"))->y()), outer.height() - 1600));
-        QVERIFY(
-            near(Twips::fromPixelsY(liste->control(QStringLiteral("Text1"))->y()), outer.height() - 1350));
-        QWidget* frame1 = liste->control(QStringLiteral("Frame1"));
-        QVERIFY(near(Twips::fromPixelsX(frame1->x()), outer.width() - 2540));
-        QVERIFY(near(Twips::fromPixelsY(frame1->height()), outer.height() - 2150));
-        QCOMPARE(liste->control(QStringLiteral("Picture1"))->x(), frame1->x() + Twips::toPixelsX(360));
+        const QSize client = liste->centralWidget()->size();
+        const QSize growth = client - designClient;
+        for (const Anchoring& anchoring : anchorings()) {
+            const QRect place = liste->control(anchoring.name)->geometry();
+            const QRect expected = followed(designPlaces[anchoring.name], growth, anchoring);
+            QVERIFY2(nearRect(place, expected), qPrintable(anchoring.name));
+            QVERIFY2(QRect(QPoint(), client).contains(place), qPrintable(anchoring.name));
+        }
+
+        // The four parts tile the window without overlap; the count box lies on its frame,
+        // the pictures on the command frame, each as far from its left edge as before.
+        const QStringList tiles{"Label2", "DataGrid1", "Frame1", "Frame2"};
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            for (qsizetype j = i + 1; j < tiles.size(); ++j)
+                QVERIFY2(!liste->control(tiles.at(i))
+                              ->geometry()
+                              .intersects(liste->control(tiles.at(j))->geometry()),
+                         qPrintable(tiles.at(i) + QLatin1Char('/') + tiles.at(j)));
+        }
+        const QWidget* frame1 = liste->control(QStringLiteral("Frame1"));
+        QVERIFY(liste->control(QStringLiteral("Frame2"))
+                    ->geometry()
+                    .contains(liste->control(QStringLiteral("Text1"))->geometry()));
+        for (int i = 1; i <= 7; ++i) {
+            const QString name = QStringLiteral("Picture%1").arg(i);
+            const QRect picture = liste->control(name)->geometry();
+            QVERIFY2(frame1->geometry().contains(picture), qPrintable(name));
+            QCOMPARE(picture.x() - frame1->x(),
+                     designPlaces[name].x() - designPlaces[QStringLiteral("Frame1")].x());
+        }
     }
 
     void statusLineExplainsEachControl_data()
@@ -242,8 +484,50 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        moveOver(liste->DataGrid1().view()->viewport());
-        QCOMPARE(liste->statusText(), QStringLiteral(" Séléctionnez une commande"));
+        QTableView* view = liste->DataGrid1().view();
+        const QList<QWidget*> parts = {view->viewport(), view->horizontalHeader()->viewport(),
+                                       view->verticalHeader()->viewport(), view->verticalScrollBar(),
+                                       view->horizontalScrollBar()};
+        for (QWidget* part : parts) {
+            moveOver(liste->button(QStringLiteral("Command1")));
+            moveOver(part);
+            QCOMPARE(liste->statusText(), QStringLiteral(" Séléctionnez une commande"));
+        }
+    }
+
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Liste", QStringLiteral("PELIREX - Liste des films DivX"));
+        Captions::row("Label2", QStringLiteral(" Sélectionnez une commande"));
+        Captions::row("Label1", QStringLiteral("Nombre de films :  "));
+        Captions::row("Command1", QStringLiteral("          &Nouveau"));
+        Captions::row("Command4", QStringLiteral("          &Modifier"));
+        Captions::row("Command3", QStringLiteral("          &Supprimer"));
+        Captions::row("Command6", QStringLiteral("          &Rechercher"));
+        Captions::row("Command5", QStringLiteral("          &Imprimer"));
+        Captions::row("Command7", QStringLiteral("          &Trier"));
+        Captions::row("Command2", QStringLiteral("          &Quitter"));
+        Captions::row("print", QStringLiteral("Im&primer la liste"));
+        Captions::row("mnucopie", QStringLiteral("Créer une copie / restaurer la liste"));
+        Captions::row("exit", QStringLiteral("&Quitter"));
+        Captions::row("ajout", QStringLiteral("Ajouter un film"));
+        Captions::row("modifi", QStringLiteral("Modifier le film sélectionné"));
+        Captions::row("supprim", QStringLiteral("Supprimer le film sélectionné"));
+        Captions::row("sch", QStringLiteral("&Rechercher un film"));
+        Captions::row("trietitre", QStringLiteral("Par titres"));
+        Captions::row("trieduree", QStringLiteral("Par durées"));
+        Captions::row("personal", QStringLiteral("Ajout / Suppression de colonnes"));
+        Captions::row("mnuparaimp", QStringLiteral("Paramètres d'impression"));
+        Captions::row("about", QStringLiteral("A &Propos...."));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(*liste);
     }
 
     void menusAndButtonsAreAsDesigned()
@@ -260,8 +544,6 @@ private Q_SLOTS:
         QCOMPARE(liste->menuAction(QStringLiteral("exit"))->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+Q")));
         QVERIFY(!liste->menuAction(QStringLiteral("mnuparaimp"))->isEnabled());
-        QCOMPARE(liste->button(QStringLiteral("Command1"))->text(), QStringLiteral("          &Nouveau"));
-        QCOMPARE(liste->button(QStringLiteral("Command2"))->text(), QStringLiteral("          &Quitter"));
         for (const char* name :
              {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6", "Picture7"}) {
             const QPixmap pixmap = liste->picture(QLatin1String(name))->pixmap();

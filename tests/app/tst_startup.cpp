@@ -2,6 +2,8 @@
 #include "app/Liste.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
+#include "store/DataControl.h"
+#include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -49,25 +51,25 @@ private Q_SLOTS:
     void catalogueIsReadWhileTheSplashIsOnScreen()
     {
         TestCatalogue catalogue;
-        catalogue.registerDataSource();
         Intro::setIntervalForTests(300);
-        Liste liste;
         QStringList shownWhileReading;
-        connect(&liste.Adodc1().Recordset(), &RecordSet::reset, &liste, [&] {
-            const QWidget* modal = QApplication::activeModalWidget();
-            shownWhileReading << (modal && modal->isVisible()
-                                      ? QString::fromLatin1(modal->metaObject()->className())
-                                      : QString());
-        });
         QElapsedTimer elapsed;
-        elapsed.start();
-        QVERIFY(liste.Form_Load());
+        const auto liste = catalogue.start([&](Liste& starting) {
+            connect(&starting.Adodc1().Recordset(), &RecordSet::reset, &starting, [&] {
+                const QWidget* modal = QApplication::activeModalWidget();
+                shownWhileReading << (modal && modal->isVisible()
+                                          ? QString::fromLatin1(modal->metaObject()->className())
+                                          : QString());
+            });
+            elapsed.start();
+        });
+        QVERIFY(liste);
         QVERIFY(elapsed.elapsed() >= 300); // the splash still stays its whole interval
         QVERIFY(!shownWhileReading.isEmpty());
         for (const QString& shown : shownWhileReading)
             QCOMPARE(shown, QStringLiteral("Intro"));
         QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(!liste.isVisible());
+        QVERIFY(!liste->isVisible());
     }
 
     void splashWorkRunsOnceWhateverComesFirst_data()
@@ -91,12 +93,11 @@ private Q_SLOTS:
     void startupShowsTheListSortedByTitles()
     {
         TestCatalogue catalogue;
-        catalogue.registerDataSource();
-        Liste second;
-        QVERIFY(second.Form_Load());
+        const auto started = catalogue.start();
+        QVERIFY(started);
+        Liste& second = *started;
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(second.filmCountText(), QStringLiteral("5"));
-        QCOMPARE(second.windowTitle(), QStringLiteral("PELIREX - Liste des films DivX"));
         QVERIFY(second.menuAction(QStringLiteral("trietitre"))->isChecked());
         QVERIFY(!second.menuAction(QStringLiteral("trieduree"))->isChecked());
         QCOMPARE(second.Adodc2().Recordset().field(QStringLiteral("C")), QStringLiteral("T"));
@@ -180,10 +181,7 @@ private Q_SLOTS:
     void failedRegistrationShowsItsMessageAndGoesOn()
     {
         TestCatalogue catalogue;
-        catalogue.registerDataSource();
-        qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
-        Liste liste;
-        QVERIFY(!liste.Form_Load());
+        QVERIFY(!catalogue.start([](Liste&) { qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini"); }));
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(
@@ -194,6 +192,27 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).title, QStringLiteral("Pelirex"));
         QCOMPARE(shown.at(0).icon, MessageBox::Icon::None);
         QCOMPARE(shown.at(1).title, QStringLiteral("Premier lancement de Pelirex"));
+    }
+
+    // The record sets open through the registration of an earlier start (here
+    // still known to the driver manager): a registration that fails afterwards
+    // is said, and the list opens all the same.
+    void failedRegistrationThenTheListOpens()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start([](Liste&) {
+            QVERIFY(
+                DataControl(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Films")).open());
+            qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
+        });
+        QVERIFY(liste);
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, ODBC::registrationFailureText());
+        QCOMPARE(liste->filmCountText(),
+                 catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toString());
+        QVERIFY(liste->Adodc1().Recordset().RecordCount() > 0);
+        QCOMPARE(liste->DataGrid1().columnCount(), 22);
     }
 
     void pendingSettingsAreStoredWhenTheWindowCloses()

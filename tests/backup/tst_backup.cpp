@@ -1,15 +1,19 @@
 #include "app/Liste.h"
 #include "backup/CatalogueFile.h"
+#include "backup/CatalogueTransfer.h"
 #include "backup/frmcopie.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/SaveErrors.h"
 #include "store/CatalogueMaker.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -24,17 +28,10 @@ const QString fourFilms =
     TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
                              QStringLiteral("Brazil|1H57|1"), QStringLiteral("Ran|2H40|2")});
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// A backup holding one film.
+const QString metropolisOnly =
+    TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")});
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The first value of the first row that sql reads from any SQLite file.
 QString sqliteValue(const QString& path, const QString& sql)
@@ -244,6 +241,33 @@ private Q_SLOTS:
         QCOMPARE(write(), SQLITE_OK);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("frmcopie", QStringLiteral("Copie de sauvegarde et restauration de la liste"));
+        Captions::row("Frame2", QStringLiteral("Chemin de la copie de sauvegarde"));
+        Captions::toolTipRow("Text2",
+                             QStringLiteral("Chemin de la sauvegarde Ex : Mes Documents, Disquette..."));
+        Captions::row("Command4", QStringLiteral("     &Parcourir..."));
+        Captions::toolTipRow("Command4", QStringLiteral("Cliquez ici pour rechercher le fichier"));
+        Captions::row("Command1", QStringLiteral("&Copier"));
+        Captions::toolTipRow("Command1",
+                             QStringLiteral("Crée une copie de sauvegarde de la base de données des films"));
+        Captions::row("Command3", QStringLiteral("&Restaurer"));
+        Captions::toolTipRow("Command3",
+                             QStringLiteral("Remplace la liste des films existante par votre sauvegarde"));
+        Captions::row("Command2", QStringLiteral("&Annuler"));
+        Captions::toolTipRow("Command2", QStringLiteral("Ferme la fenêtre"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(frmcopie(*liste));
+    }
+
     void openingShowsTheLastPathAndTheFileDialogKeepsTheEarlierChoice()
     {
         TestCatalogue catalogue(fourFilms);
@@ -301,8 +325,7 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         const QString backup = elsewhere(QStringLiteral("sauvegarde.mdb"));
-        QVERIFY(createCatalogue(backup, TestCatalogue::settingsSql() +
-                                            TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")})));
+        QVERIFY(createCatalogue(backup, metropolisOnly));
         const QByteArray before = bytesOf(catalogue.databasePath());
         const QString lastPath = liste->Adodc2().Recordset().field(QStringLiteral("A"));
         frmcopie dialog(*liste);
@@ -420,6 +443,72 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT A FROM \"Données\"")).toString(), backup);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom3 FROM \"Données\"")).toString(),
                  QStringLiteral("Col3"));
+    }
+
+    // Record locks end with any descriptor of the file: another program trying
+    // to write in the moment before the replacement must still find it held.
+    void restoreHoldsTheCatalogueUntilItIsReplaced()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("copie.mdb"));
+        QVERIFY(createCatalogue(backup, metropolisOnly));
+        QString intruder;
+        CatalogueTransfer::setBeforeReplaceForTests([&catalogue, &intruder] {
+            QProcess sqlite;
+            sqlite.setProcessChannelMode(QProcess::MergedChannels);
+            sqlite.start(
+                QStringLiteral("sqlite3"),
+                {catalogue.databasePath(), QStringLiteral("INSERT INTO Films (Titre) VALUES ('intrus')")});
+            sqlite.waitForFinished(60000);
+            intruder = QString::number(sqlite.exitCode()) + QLatin1Char(' ') +
+                       QString::fromUtf8(sqlite.readAll()).trimmed();
+        });
+        const int error = CatalogueTransfer::restore(*liste, backup, catalogue.databasePath(), nullptr);
+        CatalogueTransfer::setBeforeReplaceForTests({});
+        MessageBox::takeShown();
+        QCOMPARE(error, 0);
+        QVERIFY2(intruder.contains(QStringLiteral("locked")), qPrintable(intruder));
+        QCOMPARE(titles(*liste), QStringList{QStringLiteral("Metropolis")});
+    }
+
+    // A catalogue of an earlier version comes back as an ordinary SQLite file;
+    // settings that cannot be stored neither stop a backup nor a restore.
+    void restoreConvertsAnEarlierCatalogueAndNeitherCopyWaitsForSettings()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QVERIFY(catalogue.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON \"Données\" "
+                                              "BEGIN SELECT RAISE(ABORT, 'réglages refusés'); END")));
+        liste->Command7_Click();
+        const QString copy = elsewhere(QStringLiteral("copie.mdb"));
+        QCOMPARE(CatalogueTransfer::backUp(*liste, catalogue.databasePath(), copy, nullptr), 0);
+        auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        verifyOutcome(shown.at(0), QStringLiteral("Fichier copié avec succès"));
+        QVERIFY2(shown.at(1).text.contains(QStringLiteral("ne figurent pas dans cette copie")),
+                 qPrintable(shown.at(1).text));
+        QCOMPARE(sqliteValue(copy, QStringLiteral("SELECT count(*) FROM Films")), QStringLiteral("4"));
+        QCOMPARE(sqliteValue(copy, QStringLiteral("SELECT C FROM \"Données\"")), QStringLiteral("T"));
+
+        const QString earlier = elsewhere(QStringLiteral("ancienne.mdb"));
+        QVERIFY(createCatalogue(earlier, metropolisOnly));
+        QVERIFY(
+            runSqlite(earlier, QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                              "replace(sql, 'Titre TEXT', 'Titre TEXT COLLATE FRENCH') "
+                                              "WHERE name = 'Films'")));
+        QVERIFY(sqliteValue(earlier, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Films'"))
+                    .contains(QStringLiteral("COLLATE FRENCH")));
+        QCOMPARE(CatalogueTransfer::restore(*liste, earlier, catalogue.databasePath(), nullptr), 0);
+        MessageBox::takeShown();
+        QCOMPARE(titles(*liste), QStringList{QStringLiteral("Metropolis")});
+        QVERIFY(!sqliteValue(catalogue.databasePath(),
+                             QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Films'"))
+                     .contains(QStringLiteral("COLLATE")));
+        QCOMPARE(sqliteValue(catalogue.databasePath(), QStringLiteral("PRAGMA integrity_check")),
+                 QStringLiteral("ok"));
     }
 
     void restoredListThatCannotOpenIsTakenBack()

@@ -4,6 +4,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/Twips.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -61,6 +62,25 @@ QStringList gridColumns(DataGrid& grid)
                        .arg(visible ? grid.view()->horizontalHeader()->sectionSize(column) : -1);
     }
     return columns;
+}
+
+// Everything the column dialog may change: the settings row as the file holds it, and the grid's columns.
+struct ColumnState {
+    ColumnState(const TestCatalogue& catalogue, Liste& liste)
+        : stored(storedSettings(catalogue)), grid(gridColumns(liste.DataGrid1()))
+    {
+    }
+    QStringList stored;
+    QStringList grid;
+};
+
+// A dialog that was refused or closed leaves the file, the main window's copy
+// of the settings row and the grid as they were before it opened.
+void verifyNothingChanged(const ColumnState& before, const TestCatalogue& catalogue, Liste& liste)
+{
+    QCOMPARE(storedSettings(catalogue), before.stored);
+    QCOMPARE(heldSettings(liste), before.stored);
+    QCOMPARE(gridColumns(liste.DataGrid1()), before.grid);
 }
 
 QStringList captionsFrom(DataGrid& grid, int first)
@@ -143,14 +163,18 @@ private Q_SLOTS:
         QTest::newRow("zéro") << "0" << true << 0.0F;
         QTest::newRow("zéros en tête") << "0007" << true << 7.0F;
         QTest::newRow("plus grand entier exact") << "16777216" << true << 16777216.0F;
+        QTest::newRow("blancs autour") << " 1500 " << true << 1500.0F;
+        QTest::newRow("décimale avec un point") << "1500.5" << true << 1500.5F;
+        QTest::newRow("exposant") << "1e3" << true << 1000.0F;
         QTest::newRow("au-delà") << "16777217" << false << 0.0F;
         QTest::newRow("très long") << "99999999999999999999999" << false << 0.0F;
         QTest::newRow("vide") << "" << false << 0.0F;
+        QTest::newRow("blancs seuls") << "   " << false << 0.0F;
         QTest::newRow("lettres") << "12abc" << false << 0.0F;
-        QTest::newRow("blanc") << " 1500" << false << 0.0F;
         QTest::newRow("signe") << "-5" << false << 0.0F;
-        QTest::newRow("décimale") << "1,5" << false << 0.0F;
-        QTest::newRow("exposant") << "1e3" << false << 0.0F;
+        QTest::newRow("virgule") << "1,5" << false << 0.0F;
+        QTest::newRow("infini") << "inf" << false << 0.0F;
+        QTest::newRow("pas un nombre") << "nan" << false << 0.0F;
         QTest::newRow("chiffres arabes") << "١٥٠٠" << false << 0.0F;
         QTest::newRow("chiffres pleine chasse") << "１５" << false << 0.0F;
     }
@@ -164,6 +188,49 @@ private Q_SLOTS:
         QCOMPARE(width.has_value(), accepted);
         if (accepted)
             QCOMPARE(*width, twips);
+
+        // One rule for both: start-up opens the list exactly when the width passes,
+        // and the dialog then stores it again, in an inactive row too, without a word.
+        QStringList widths = storedWidths;
+        widths[1] = text;
+        TestCatalogue catalogue(TestCatalogue::settingsSql(visibleFlags, widths, storedNames) +
+                                TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2")}));
+        const auto liste = catalogue.start();
+        QCOMPARE(liste != nullptr, accepted);
+        MessageBox::takeShown();
+        if (!accepted)
+            return;
+        frmcol dialog(*liste);
+        dialog.show();
+        QVERIFY(!taille(dialog, 2)->isEnabled());
+        valider(dialog);
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT taille2 FROM \"Données\"")).toString(), text);
+    }
+
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("frmcol", QStringLiteral("Ajout / Suppression de colonnes"));
+        Captions::row("Frame1", QStringLiteral("Paramètres des colonnes supplémentaires"));
+        Captions::row("Label12", QStringLiteral("N°"));
+        Captions::row("Label13", QStringLiteral("Active"));
+        Captions::row("Label10", QStringLiteral("Titre de la colonne"));
+        Captions::row("Label11", QStringLiteral("Largueur"));
+        Captions::row("Label9", QStringLiteral("9"));
+        Captions::row("Check9", QStringLiteral("Active"));
+        Captions::toolTipRow("Nom9", QStringLiteral("Tapez ou sélectionnez un nom pour la colonne"));
+        Captions::toolTipRow("Taille9", QStringLiteral("Tapez ou sélectionnez la largueur de la colonne"));
+        Captions::row("Command2", QStringLiteral("&Valider"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(catalogueSql());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(frmcol(*liste));
     }
 
     void openingFillsTheRowsFromTheSettingsRow()
@@ -176,7 +243,6 @@ private Q_SLOTS:
         liste->extraColumns() = {};
         frmcol dialog(*liste);
         dialog.show();
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ajout / Suppression de colonnes"));
         for (int i = 1; i <= 9; ++i) {
             const bool active = visibleFlags.at(i - 1) == QLatin1String("1") && i != 4;
             QCOMPARE(check(dialog, i)->isChecked(), active);
@@ -245,8 +311,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         // The user checks the row to edit it, then may uncheck it again.
@@ -273,9 +338,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
         QCOMPARE(shown.first().buttons, MessageBox::Buttons::Ok);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
     }
 
     void inactiveColumnIsStoredWithZeroAndAddedHidden()
@@ -431,7 +494,8 @@ private Q_SLOTS:
         QTest::newRow("lettres") << "12abc";
         QTest::newRow("trop de chiffres") << "123456789012";
         QTest::newRow("au-delà d'un réel simple") << "16777217";
-        QTest::newRow("blancs") << " 800 ";
+        QTest::newRow("signe") << "-800";
+        QTest::newRow("marque de texte") << "%1%2";
     }
 
     void badPastedWidthIsRefusedWithNothingStored()
@@ -440,8 +504,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Genre"));
@@ -456,11 +519,13 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("Largeur incorrecte"));
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
-        QVERIFY(shown.first().text.startsWith(QStringLiteral("La largeur de la colonne n° 3 ")));
+        // The row and the text as pasted, in centimetres rather than twips.
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("La largeur de la colonne n° 3 (« ") + pasted +
+                                              QStringLiteral(" »)")));
+        QVERIFY(shown.first().text.contains(QStringLiteral("cm")));
+        QVERIFY(!shown.first().text.contains(QStringLiteral("twips")));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
 
         // Once corrected, the same dialog stores it.
         retype(box, QStringLiteral("16777216"));
@@ -511,8 +576,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
-        const QStringList grid = gridColumns(liste->DataGrid1());
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Autre"));
@@ -527,9 +591,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QCOMPARE(storedSettings(catalogue), stored);
-        QCOMPARE(heldSettings(*liste), stored);
-        QCOMPARE(gridColumns(liste->DataGrid1()), grid);
+        verifyNothingChanged(before, catalogue, *liste);
     }
 
     void enterPressesNoButtonButTheFocusedOne()
@@ -537,14 +599,14 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        const QStringList stored = storedSettings(catalogue);
+        const ColumnState before(catalogue, *liste);
         frmcol dialog(*liste);
         dialog.show();
         retype(nom(dialog, 1), QStringLiteral("Autre"));
         QTest::keyClick(nom(dialog, 1), Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QCOMPARE(nom(dialog, 1)->count(), 12);
-        QCOMPARE(storedSettings(catalogue), stored);
+        verifyNothingChanged(before, catalogue, *liste);
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         auto* fermer = dialog.findChild<QPushButton*>(QStringLiteral("Command1"));

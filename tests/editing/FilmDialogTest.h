@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Captions.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,6 +50,18 @@ template <typename Dialog> void whenModal(std::function<void(Dialog&)> steps, bo
         if (dialog->isVisible())
             dialog->reject();
     });
+}
+
+// The rows of a caption table for the controls both film dialogs share.
+inline void sharedCaptionRows()
+{
+    Captions::row("Label1", QStringLiteral("Titre du film :"));
+    Captions::row("Label2", QStringLiteral("Durée :"));
+    Captions::row("Label3", QStringLiteral("Nombre de CD :"));
+    Captions::toolTipRow("duree", QStringLiteral("Entrez la durée sous la forme 1H11"));
+    Captions::row("Frame2", QStringLiteral("Données complémentaires"));
+    Captions::row("Command4", QStringLiteral("Détail >>>"));
+    Captions::toolTipRow("Command4", QStringLiteral("Affiche les données complémentaires"));
 }
 
 } // namespace filmtest

@@ -76,7 +76,6 @@ private Q_SLOTS:
         const QString alien = numberOf(catalogue, QStringLiteral("Alien"));
         selectFilm(*liste, QStringLiteral("Alien"));
         whenModal<Modif>([](Modif& dialog) {
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Modifier"));
             QCOMPARE(dialog.focusWidget(), button(&dialog, QStringLiteral("Command2")));
             QCOMPARE(box(&dialog, QStringLiteral("titre"))->text(), QStringLiteral("Alien"));
             QCOMPARE(box(&dialog, QStringLiteral("duree"))->text(), QStringLiteral("1H57"));
@@ -104,6 +103,39 @@ private Q_SLOTS:
         // The emptied value comes back as the blank it was stored as.
         const auto again = openOn(*liste, QStringLiteral("Alien, le huitième passager"));
         QCOMPARE(box(again.get(), QStringLiteral("Text1"))->text(), QStringLiteral(" "));
+    }
+
+    // Numbers that say nothing of the row (another tool's table, with the
+    // number as a plain column) and a title far longer than a box takes by
+    // default: the film shown is the one written, and what was not edited
+    // stays exactly as it was.
+    void writesTheFilmItShowsAndOnlyWhatWasEdited()
+    {
+        const QString longTitle = QString(40000, QLatin1Char('x')) + QStringLiteral("fin");
+        TestCatalogue catalogue(
+            QStringLiteral(
+                "DROP TABLE Films;\n"
+                "CREATE TABLE Films (\"Numéro\" INTEGER, Titre TEXT, \"Durée\" TEXT, \"Nb CD\" TEXT, "
+                "col1 TEXT, col2 TEXT, col3 TEXT, col4 TEXT, col5 TEXT, col6 TEXT, col7 TEXT, col8 "
+                "TEXT, col9 TEXT);\n") +
+            catalogueSql() + QStringLiteral("UPDATE Films SET \"Numéro\" = 7;\n") +
+            QStringLiteral("UPDATE Films SET Titre = '%1' WHERE Titre = 'Zorro';\n").arg(longTitle));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto brazil = openOn(*liste, QStringLiteral("Brazil"));
+        box(brazil.get(), QStringLiteral("duree"))->setText(QStringLiteral("2H22"));
+        button(brazil.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        const QString films = QStringLiteral("SELECT Titre, \"Durée\" FROM Films ORDER BY rowid");
+        QCOMPARE(catalogue.rows(films).value(1), (QStringList{"Brazil", "2H22"}));
+        QCOMPARE(catalogue.rows(films).value(2), (QStringList{"Alien", "1H57"}));
+
+        const auto zorro = openOn(*liste, longTitle);
+        QCOMPARE(box(zorro.get(), QStringLiteral("titre"))->text(), longTitle);
+        box(zorro.get(), QStringLiteral("duree"))->setText(QStringLiteral("0H55"));
+        button(zorro.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(catalogue.rows(films).value(0), (QStringList{longTitle, "0H55"}));
     }
 
     void refusedEntriesThenCorrectionWriteIntoTheOpenedFilm()
@@ -254,6 +286,26 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Modif", QStringLiteral("Modifier"));
+        sharedCaptionRows();
+        Captions::row("Command2", QStringLiteral("&OK"));
+        Captions::toolTipRow("Command2", QStringLiteral("Valide et enregistre les modifications"));
+        Captions::row("Command1", QStringLiteral("An&nuler"));
+        Captions::toolTipRow("Command1",
+                             QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(catalogueSql());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(Modif(*liste, liste.get()));
+    }
+
     void buttonsPanelAndFocusOrderAsDesigned()
     {
         TestCatalogue catalogue(catalogueSql(QStringLiteral("v")));
@@ -262,10 +314,6 @@ private Q_SLOTS:
         const auto dialog = openOn(*liste, QStringLiteral("Alien"));
         dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-        QCOMPARE(button(dialog.get(), QStringLiteral("Command2"))->text(), QStringLiteral("&OK"));
-        QCOMPARE(button(dialog.get(), QStringLiteral("Command1"))->text(), QStringLiteral("An&nuler"));
-        QCOMPARE(button(dialog.get(), QStringLiteral("Command1"))->toolTip(),
-                 QStringLiteral("Ferme la fenêtre sans enregistrer les modifications"));
 
         QStringList order;
         for (int step = 0; step < 11; ++step) {

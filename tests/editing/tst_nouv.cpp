@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <sqlite3.h>
 
 using namespace filmtest;
 
@@ -68,6 +69,38 @@ int nullExtras(const QStringList& row)
     return count;
 }
 
+// From the moment a film is added, every connection of the process is refused
+// the reading of the film table: the film is stored but cannot be read back,
+// as when another program holds the file past the time-out.
+struct UnreadableAfterInsert {
+    static inline bool armed = false;
+    static inline bool refusing = false;
+
+    static void onChange(void*, int operation, const char*, const char* table, sqlite3_int64)
+    {
+        refusing = refusing || (armed && operation == SQLITE_INSERT && qstrcmp(table, "Films") == 0);
+    }
+    static int authorize(void*, int action, const char* table, const char*, const char*, const char*)
+    {
+        return refusing && action == SQLITE_READ && qstrcmp(table, "Films") == 0 ? SQLITE_DENY : SQLITE_OK;
+    }
+    static int install(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_update_hook(db, onChange, nullptr);
+        sqlite3_set_authorizer(db, authorize, nullptr);
+        return SQLITE_OK;
+    }
+
+    UnreadableAfterInsert() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(install)); }
+    ~UnreadableAfterInsert()
+    {
+        armed = refusing = false;
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(install));
+    }
+    UnreadableAfterInsert(const UnreadableAfterInsert&) = delete;
+    UnreadableAfterInsert& operator=(const UnreadableAfterInsert&) = delete;
+};
+
 } // namespace
 
 class TestNouv : public QObject
@@ -82,7 +115,6 @@ private Q_SLOTS:
         QVERIFY(liste);
         liste->DataGrid1().view()->selectRow(0);
         whenModal<Nouv>([](Nouv& dialog) {
-            QCOMPARE(dialog.windowTitle(), QStringLiteral("Nouveau"));
             QCOMPARE(box(&dialog, QStringLiteral("duree"))->text(), QStringLiteral("0H00"));
             QCOMPARE(nombre(&dialog)->currentText(), QStringLiteral("1"));
             QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("Label01"))->text(), QStringLiteral("Col1"));
@@ -381,6 +413,34 @@ private Q_SLOTS:
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
     }
 
+    // Once the row is stored the film is saved, whatever comes next: the
+    // user is told that only the reading failed, and no retry stores it twice.
+    void storedFilmThatCannotBeReadBackIsReportedSaved()
+    {
+        TestCatalogue catalogue(twoFilms());
+        const UnreadableAfterInsert unreadable;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Nouv dialog(*liste, liste.get());
+        dialog.PrepareExtraRows();
+        showActive(&dialog);
+        typeFilm(&dialog, QStringLiteral("Alien"), QStringLiteral("1H57"), QStringLiteral("2"));
+        UnreadableAfterInsert::armed = true;
+        button(&dialog, QStringLiteral("Command2"))->click();
+
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(
+                     QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue")),
+                 qPrintable(shown.first().text));
+        QVERIFY(!dialog.isVisible());
+        UnreadableAfterInsert::refusing = false;
+        QCOMPARE(stored(catalogue, QStringLiteral("Alien")).size(), 1);
+        QVERIFY(liste->Adodc1().Refresh());
+        liste->ApplyCurrentSort();
+        QCOMPARE(column(liste->DataGrid1(), 1), (QStringList{"Alien", "Brazil", "Zorro"}));
+    }
+
     void extraRowsFollowTheSettingsRow_data()
     {
         QTest::addColumn<QString>("visible");
@@ -473,6 +533,28 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT B FROM \"Données\"")).toString(), b);
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Nouv", QStringLiteral("Nouveau"));
+        sharedCaptionRows();
+        Captions::row("Command2", QStringLiteral("&Ajouter et fermer"));
+        Captions::toolTipRow("Command2", QStringLiteral("Enregistre le nouveau film et ferme la fenêtre"));
+        Captions::row("Command3", QStringLiteral("Ajouter un &suivant"));
+        Captions::toolTipRow("Command3", QStringLiteral("Enregistre le nouveau film sans fermer la fenêtre"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+        Captions::toolTipRow("Command1",
+                             QStringLiteral("Ferme la fenêtre sans enregister les modifications"));
+    }
+
+    void captionsAreAsDesigned()
+    {
+        TestCatalogue catalogue(twoFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        Captions::verifyRow(Nouv(*liste, liste.get()));
+    }
+
     void buttonsAndFocusOrderAsDesigned()
     {
         TestCatalogue catalogue(twoFilms(QStringLiteral("v")));
@@ -481,13 +563,6 @@ private Q_SLOTS:
         Nouv dialog(*liste, liste.get());
         dialog.PrepareExtraRows();
         showActive(&dialog);
-        QCOMPARE(button(&dialog, QStringLiteral("Command2"))->text(), QStringLiteral("&Ajouter et fermer"));
-        QCOMPARE(button(&dialog, QStringLiteral("Command3"))->text(), QStringLiteral("Ajouter un &suivant"));
-        QCOMPARE(button(&dialog, QStringLiteral("Command1"))->text(), QStringLiteral("&Fermer"));
-        QCOMPARE(button(&dialog, QStringLiteral("Command1"))->toolTip(),
-                 QStringLiteral("Ferme la fenêtre sans enregister les modifications"));
-        QCOMPARE(box(&dialog, QStringLiteral("duree"))->toolTip(),
-                 QStringLiteral("Entrez la durée sous la forme 1H11"));
         for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
             QVERIFY(!button(&dialog, QLatin1String(name))->icon().isNull());
 

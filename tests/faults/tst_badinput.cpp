@@ -4,10 +4,10 @@
 #include "search/Recherche.h"
 #include "search/SearchQuery.h"
 #include "services/MessageBox.h"
-#include "services/ProgramSettings.h"
 #include "store/DataControl.h"
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestKeyring.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -84,7 +84,7 @@ private Q_SLOTS:
             found = found || rows.valueAt(row, rows.fieldIndex(QStringLiteral("Titre"))) == value;
         QVERIFY(found);
 
-        odbc::Connection connection;
+        OdbcApi::Connection connection;
         QVERIFY(connection.open(dsn));
         SearchQuery search(connection);
         const auto results = search.run(
@@ -137,7 +137,8 @@ private Q_SLOTS:
     {
         const QString password = QStringLiteral("m0t-de-passe}Sécret");
         TestCatalogue catalogue;
-        ProgramSettings::setSearchPasswordSourceForTests([password] { return password; });
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, password);
         loggedMessages().clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
         {
@@ -145,8 +146,8 @@ private Q_SLOTS:
             QVERIFY(liste);
             Recherche search;
             search.show();
+            QTRY_VERIFY(search.isConnected());
             search.findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(QStringLiteral("*e*"));
-            QVERIFY(search.isConnected());
             QVERIFY(search.statusText().endsWith(QStringLiteral(" Films")));
             QVERIFY(!search.statusText().contains(password));
             liste->close();

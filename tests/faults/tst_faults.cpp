@@ -6,6 +6,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "store/CatalogueMaker.h"
+#include "store/FailureReason.h"
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/TestCatalogue.h"
 
@@ -33,10 +34,24 @@ enum class Fault { ReadOnly, DiskFull, Locked };
 struct FaultyCatalogue {
     explicit FaultyCatalogue(Fault kind) : fault(kind), disk(256 * 1024), catalogue(threeFilms, disk.path())
     {
-        catalogue.registerDataSource();
-        if (fault == Fault::ReadOnly)
-            disk.setReadOnly(true);
-        liste = catalogue.start();
+        liste = catalogue.start([this](Liste&) {
+            if (fault == Fault::ReadOnly)
+                disk.setReadOnly(true);
+        });
+    }
+
+    // What the user is told about the fault, in French, before the driver's own text.
+    QString reason() const
+    {
+        switch (fault) {
+        case Fault::ReadOnly:
+            return FailureReason::sentence(FailureReason::Kind::ReadOnly);
+        case Fault::DiskFull:
+            return FailureReason::sentence(FailureReason::Kind::DiskFull);
+        case Fault::Locked:
+            break;
+        }
+        return FailureReason::sentence(FailureReason::Kind::Busy);
     }
 
     // Whether the program can write again once the fault is gone, in the same run.
@@ -123,6 +138,11 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).title, QStringLiteral("Erreur lors de l'effacement"));
+        QVERIFY(shown.at(1).text.startsWith(
+            QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n")));
+        QVERIFY2(shown.at(1).text.contains(QStringLiteral("\r\n\r\n") + world.reason() +
+                                           QStringLiteral("\r\n\r\nDétail technique : [")),
+                 qPrintable(shown.at(1).text));
         QCOMPARE(world.liste->filmCountText(), QStringLiteral("3"));
         world.clear();
         QCOMPARE(world.storedFilms(), 3);
@@ -151,7 +171,10 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
-        QVERIFY(shown.first().text.startsWith(QStringLiteral("Le film n'a pas pu être enregistré")));
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Le film n'a pas pu être enregistré :\r\n") +
+                                               world.reason() +
+                                               QStringLiteral("\r\n\r\nDétail technique : ")),
+                 qPrintable(shown.first().text));
         QVERIFY(dialog.isVisible());
         QCOMPARE(titre->text(), QStringLiteral("Le Mépris"));
         QCOMPARE(world.liste->Adodc1().Recordset().RecordCount(), 3);
@@ -182,6 +205,7 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QVERIFY2(shown.first().text.contains(world.reason()), qPrintable(shown.first().text));
         QVERIFY(dialog.isVisible());
         QCOMPARE(titre->text(), QStringLiteral("Aliens"));
         QCOMPARE(world.liste->DataGrid1().cellText(0, 1), QStringLiteral("Alien"));
@@ -211,6 +235,7 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QVERIFY2(shown.first().text.contains(world.reason()), qPrintable(shown.first().text));
         QCOMPARE(world.liste->DataGrid1().columnCaption(13), QStringLiteral("Réalisatrice"));
         world.clear();
         QVERIFY(world.intact());
@@ -235,6 +260,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(
             QStringLiteral("Les réglages de la liste n'ont pas pu être enregistrés")));
+        QVERIFY2(shown.first().text.contains(world.reason()), qPrintable(shown.first().text));
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
         world.clear();
         QVERIFY(world.intact());
@@ -261,7 +287,10 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QVERIFY(!shown.isEmpty());
         if (error == 0) {
-            QCOMPARE(shown.last().text, QStringLiteral("Fichier copié avec succès"));
+            // Settings pending since start-up that the fault kept out are said to be missing.
+            QCOMPARE(shown.first().text, QStringLiteral("Fichier copié avec succès"));
+            QVERIFY(shown.size() == 1 ||
+                    shown.last().text.contains(QStringLiteral("ne figurent pas dans cette copie")));
             TestCatalogue copy(QStringLiteral("SELECT 1;"));
             QVERIFY(QFile::remove(copy.databasePath()));
             QVERIFY(QFile::copy(destination, copy.databasePath()));

@@ -1,5 +1,6 @@
 // A catalogue file made of any bytes never crashes the start-up: either it is
-// a catalogue and the list opens, or the program takes its first-start path.
+// a catalogue and the list opens, or the program takes its first-start path,
+// or it says that the file is an Access database.
 #include "app/Intro.h"
 #include "app/Liste.h"
 #include "services/MessageBox.h"
@@ -29,8 +30,7 @@ struct World {
         ProgramFolder::setPathForTests(folder.path());
         MessageBox::setRecording(true);
         Intro::setIntervalForTests(1);
-        ODBC::RegisterDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName(),
-                                 ProgramFolder::sqliteExtensionPath());
+        ODBC::RegisterDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName());
     }
     QTemporaryDir folder;
     std::unique_ptr<QApplication> application;
@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         started = liste.Form_Load();
     }
     const auto shown = MessageBox::takeShown();
-    const bool firstStartPath =
-        shown.size() == 1 && shown.first().title == QLatin1String("Premier lancement de Pelirex");
-    if (started == firstStartPath)
+    const bool refused =
+        shown.size() == 1 && (shown.first().title == QLatin1String("Premier lancement de Pelirex") ||
+                              shown.first().text.contains(QStringLiteral("base de données Microsoft Access")));
+    if (started == refused)
         std::abort();
     return 0;
 }

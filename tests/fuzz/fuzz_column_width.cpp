@@ -1,9 +1,10 @@
-// A column width that the dialog accepts is one that start-up reads back as the
-// same whole number of twips: digits only, held exactly by a float.
+// A column width that the dialog accepts is one that start-up accepts, read the
+// same way: a finite number within the grid's range, taken as written.
 #include "columns/ColumnWidth.h"
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,16 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::optional<float> width = ColumnWidth::toTwips(text);
-    if (!width)
-        return 0;
     bool converts = false;
-    const float readBack = text.toFloat(&converts);
-    if (!converts || readBack != *width || *width < 0 ||
-        *width > static_cast<float>(ColumnWidth::maximumTwips))
+    const double readBack = text.trimmed().toDouble(&converts);
+    const bool inRange =
+        converts && std::isfinite(readBack) && readBack >= 0 && readBack <= ColumnWidth::maximumTwips;
+    if (width.has_value() != inRange || (width && *width != static_cast<float>(readBack)))
         std::abort();
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            std::abort();
-    }
+    // The refusal names the text as it was given, whatever it holds.
+    if (!width && !ColumnWidth::refusalText(1, text.left(30), false).contains(text.left(30)))
+        std::abort();
     return 0;
 }

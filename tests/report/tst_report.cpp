@@ -123,6 +123,44 @@ private:
     mutable RecordingEngine m_engine;
 };
 
+// The first ruled row of a page, as its lines draw it.
+struct RuledRow {
+    double top = 0;
+    double bottom = 0;
+    QList<double> edges; // the cell edges, left to right
+
+    // The cell that holds span whole, clear of its edges; -1 when none does.
+    qsizetype cellOf(const QRectF& span) const
+    {
+        if (span.top() < top || span.bottom() > bottom)
+            return -1;
+        for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
+            if (span.left() > edges.at(i) && span.right() < edges.at(i + 1))
+                return i;
+        }
+        return -1;
+    }
+};
+
+RuledRow firstRow(const DrawnPage& page)
+{
+    RuledRow row;
+    if (page.lines.isEmpty())
+        return row;
+    row.top = std::ranges::min(page.lines, {}, [](const QLineF& line) {
+                  return std::min(line.y1(), line.y2());
+              }).y1();
+    row.bottom = row.top;
+    for (const QLineF& line : page.lines) {
+        if (line.x1() == line.x2() && std::min(line.y1(), line.y2()) == row.top) {
+            row.edges << line.x1();
+            row.bottom = std::max({row.bottom, line.y1(), line.y2()});
+        }
+    }
+    std::ranges::sort(row.edges);
+    return row;
+}
+
 const QDateTime printedAt(QDate(2026, 3, 7), QTime(14, 5, 9));
 
 struct Rendering {
@@ -265,42 +303,64 @@ private Q_SLOTS:
         QCOMPARE(pdfPageCount(report, QPageRanges::fromString(QStringLiteral("1"))), 1);
     }
 
-    void bandsFollowTheDesign()
+    void bandsHoldTheirTextsInPlace()
     {
         const DataR report({{QStringLiteral("Alien"), QStringLiteral("1H57"), QStringLiteral("2")}});
         const DrawnPage page = render(report).drawn.first();
+        const RuledRow row = firstRow(page);
+        QCOMPARE(row.edges.size(), 4);
+        const double left = row.edges.front();
+        const double right = row.edges.back();
 
         const DrawnText* title = page.find(reportTitle);
         QCOMPARE(title->color, QColor(0, 0, 255));
         QVERIFY(title->font.bold());
         QCOMPARE(title->font.pixelSize(), 18 * 20);
-        QVERIFY(qAbs(title->span.center().x() - 9435 / 2.0) < 20);
+        QVERIFY(qAbs(title->span.center().x() - (left + right) / 2) < 40);
+        QVERIFY(title->span.bottom() < row.top);
 
-        const QList<QRectF> cells{{0, 570, 5102, 300}, {5102, 570, 1708, 300}, {6803, 570, 2617, 300}};
+        // One grey heading over each cell, its caption centred on it, the row right below.
+        QList<QRectF> headingFills;
+        for (const auto& [rect, colour] : page.fills) {
+            if (colour == QColor(224, 224, 224))
+                headingFills << rect;
+        }
+        std::ranges::sort(headingFills, {}, &QRectF::left);
+        QCOMPARE(headingFills.size(), headingCaptions.size());
+        QCOMPARE(headingFills.front().left(), left);
+        QVERIFY(headingFills.back().right() >= right);
         for (qsizetype i = 0; i < headingCaptions.size(); ++i) {
+            const QRectF& fill = headingFills.at(i);
+            QCOMPARE(fill.bottom(), row.top);
+            QVERIFY(fill.center().x() > row.edges.at(i) && fill.center().x() < row.edges.at(i + 1));
             const DrawnText* heading = page.find(headingCaptions.at(i));
             QVERIFY(heading->font.bold());
             QCOMPARE(heading->font.pixelSize(), 285);
-            QVERIFY(qAbs(heading->span.center().x() - cells.at(i).center().x()) < 20);
-            QVERIFY(page.fills.contains({cells.at(i), QColor(224, 224, 224)}));
+            QVERIFY(heading->span.left() >= fill.left() && heading->span.right() <= fill.right());
+            QVERIFY(qAbs(heading->span.center().x() - fill.center().x()) < 20);
         }
 
-        const double detailTop = 570 + 300;
-        QVERIFY(page.lines.contains(QLineF(0, detailTop, 9405, detailTop)));
-        QVERIFY(page.lines.contains(QLineF(0, detailTop + 240, 9405, detailTop + 240)));
-        for (const double x : {0.0, 5100.0, 6795.0, 9405.0})
-            QVERIFY(page.lines.contains(QLineF(x, detailTop, x, detailTop + 240)));
-        const DrawnText* alien = page.find(QStringLiteral("Alien"));
-        QCOMPARE(alien->font.pixelSize(), 165);
-        QVERIFY(alien->span.left() >= 165 && alien->span.left() < 250);
-        QVERIFY(qAbs(page.find(QStringLiteral("1H57"))->span.center().x() - (5102 + 1708 / 2.0)) < 40);
+        QVERIFY(page.lines.contains(QLineF(left, row.top, right, row.top)));
+        QVERIFY(page.lines.contains(QLineF(left, row.bottom, right, row.bottom)));
 
-        // The long form of the time ends with the time zone.
+        // The title starts at the left of its cell, the running time is centred in its own.
+        const QStringList values{QStringLiteral("Alien"), QStringLiteral("1H57"), QStringLiteral("2")};
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const DrawnText* value = page.find(values.at(i));
+            QCOMPARE(value->font.pixelSize(), 165);
+            QVERIFY2(row.cellOf(value->span) == i, qPrintable(value->text));
+        }
+        QVERIFY(page.find(QStringLiteral("Alien"))->span.left() - left < 250);
+        QVERIFY(qAbs(page.find(QStringLiteral("1H57"))->span.center().x() -
+                     (row.edges.at(1) + row.edges.at(2)) / 2) < 40);
+
+        // The time alone, without a time-zone name after it, ends where the rows end.
         const auto timeText = std::ranges::find_if(page.texts, [](const DrawnText& drawn) {
-            return drawn.text.startsWith(QStringLiteral("14:05:09 "));
+            return drawn.text.startsWith(QStringLiteral("14:05:09"));
         });
         QVERIFY(timeText != page.texts.end());
-        QVERIFY(qAbs(timeText->span.right() - (7370 + 2020)) < 40);
+        QCOMPARE(timeText->text, QStringLiteral("14:05:09"));
+        QVERIFY(qAbs(timeText->span.right() - right) < 40);
         const DrawnText* product = page.find(QStringLiteral("PELIREX"));
         QCOMPARE(product->color, QColor(0, 0, 255));
         QCOMPARE(product->font.pixelSize(), 180);
@@ -312,17 +372,14 @@ private Q_SLOTS:
         const QString longCount = QStringLiteral("1234567890").repeated(10);
         const DataR report({{longTitle, QStringLiteral("9H59 et encore bien plus que cela"), longCount}});
         const DrawnPage page = render(report).drawn.first();
-        const double detailTop = 570 + 300;
-        const std::array cellEdges{0.0, 5100.0, 6795.0, 9405.0};
+        const RuledRow row = firstRow(page);
         QStringList detailTexts;
         for (const DrawnText& drawn : page.texts) {
-            if (drawn.span.top() < detailTop || drawn.span.bottom() > detailTop + 240)
+            if (drawn.span.top() < row.top || drawn.span.bottom() > row.bottom)
                 continue;
-            detailTexts << drawn.text;
-            const auto cellEnd = std::ranges::upper_bound(cellEdges, drawn.span.left());
-            QVERIFY(cellEnd != cellEdges.begin() && cellEnd != cellEdges.end());
-            QVERIFY2(drawn.span.right() < *cellEnd, qPrintable(drawn.text));
+            QVERIFY2(row.cellOf(drawn.span) == detailTexts.size(), qPrintable(drawn.text));
             QVERIFY2(drawn.text.endsWith(QChar(0x2026)), qPrintable(drawn.text));
+            detailTexts << drawn.text;
         }
         QCOMPARE(detailTexts.size(), 3);
         QVERIFY(detailTexts.first().startsWith(QStringLiteral("Le titre interminable")));

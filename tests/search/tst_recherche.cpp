@@ -1,21 +1,27 @@
+#include "app/Liste.h"
 #include "search/FoundFilmsModel.h"
 #include "search/LikeMatch.h"
 #include "search/Recherche.h"
 #include "services/MessageBox.h"
-#include "services/ProgramSettings.h"
 #include "services/Twips.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
+#include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestKeyring.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -154,6 +160,52 @@ QStringList shownTexts(const Recherche& dialog)
     return texts;
 }
 
+int searchWindows()
+{
+    int count = 0;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        count += qobject_cast<const Recherche*>(window) && window->isVisible() ? 1 : 0;
+    return count;
+}
+
+// A click as the user makes it, through the window system, so that a window
+// blocked by a modal one never sees it.
+void userClick(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+// Presses the main window's search button; check runs once on the open search
+// window, which is then closed. Any further search window is closed at once and
+// counted, and a minute at most is waited, so that a fault never hangs the test.
+int whileSearchIsOpen(Liste& liste, const std::function<void(Recherche&)>& check)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Recherche* first = nullptr;
+    int others = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* search = qobject_cast<Recherche*>(modal);
+        if (search && first && search != first) {
+            ++others;
+            search->close();
+        } else if (search && !first) {
+            first = search;
+            const auto closeAtEnd = qScopeGuard([search] { search->close(); });
+            check(*search);
+        } else if (modal && clock.elapsed() > 60000) {
+            modal->close();
+        }
+    });
+    poll.start(10);
+    liste.button(QStringLiteral("Command6"))->click();
+    return others;
+}
+
 } // namespace
 
 class TestRecherche : public QObject
@@ -187,7 +239,6 @@ private Q_SLOTS:
     {
         const auto dialog = openWindow();
         QVERIFY(dialog->isConnected());
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Rechercher un film..."));
         QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         const int menuHeight = dialog->findChild<QMenuBar*>()->height();
@@ -198,28 +249,50 @@ private Q_SLOTS:
         QCOMPARE(headers(*dialog), (QStringList{"Titre", "Durée"}));
         QCOMPARE(dialog->statusText(), QStringLiteral("Recherche par Titre"));
         QVERIFY(!child<QAction>(*dialog, "mnuPrenom")->isChecked());
-        QCOMPARE(child<QAction>(*dialog, "mnuPrenom")->text(), QStringLiteral("Recherche par &Durée"));
-        QCOMPARE(child<QLineEdit>(*dialog, "txtSearch")->toolTip(),
-                 QStringLiteral("Tapez ici le terme recherché"));
         QVERIFY(child<QLineEdit>(*dialog, "txtNom")->isReadOnly());
         QVERIFY(child<QLineEdit>(*dialog, "txtPrenom")->isReadOnly());
         const QPalette palette = child<QLineEdit>(*dialog, "txtNom")->palette();
         QCOMPARE(palette.color(QPalette::Base), palette.color(QPalette::Button));
-        QCOMPARE(child<QPushButton>(*dialog, "Command1")->toolTip(), QStringLiteral("Ferme la fenêtre"));
         QVERIFY(!child<QPushButton>(*dialog, "Command1")->icon().isNull());
     }
 
+    void captionsAreAsDesigned_data()
+    {
+        Captions::addColumns();
+        Captions::row("Recherche", QStringLiteral("Rechercher un film..."));
+        Captions::row("Label1", QStringLiteral("Recherche :"));
+        Captions::toolTipRow("txtSearch", QStringLiteral("Tapez ici le terme recherché"));
+        Captions::row("Frame2", QStringLiteral("Détail :"));
+        Captions::row("lblNom", QStringLiteral("Titre :"));
+        Captions::row("lblPrenom", QStringLiteral("Durée :"));
+        Captions::row("Command1", QStringLiteral("&Fermer"));
+        Captions::toolTipRow("Command1", QStringLiteral("Ferme la fenêtre"));
+        Captions::row("mnuFile", QStringLiteral("&Fichier"));
+        Captions::row("mnuQuitter", QStringLiteral("&Fermer"));
+        Captions::row("mnuOpt", QStringLiteral("&Options"));
+        Captions::row("mnuPrenom", QStringLiteral("Recherche par &Durée"));
+    }
+
+    void captionsAreAsDesigned() { Captions::verifyRow(*openWindow()); }
+
+    // The two columns fill the list; the title takes five times the room of the running time.
     void columnsShareTheListWidthInBothModes()
     {
         const auto dialog = openWindow();
         QHeaderView* header = list(*dialog)->header();
         const int width = list(*dialog)->contentsRect().width();
         type(*dialog, QStringLiteral(" "));
-        QCOMPARE(header->sectionSize(0), width * 5 / 6);
-        QCOMPARE(header->sectionSize(1), width / 6);
-        switchMode(*dialog);
-        QCOMPARE(header->sectionSize(0), width / 6);
-        QCOMPARE(header->sectionSize(1), width * 5 / 6);
+        for (const QStringList& order : {QStringList{"Titre", "Durée"}, QStringList{"Durée", "Titre"}}) {
+            QCOMPARE(headers(*dialog), order);
+            const int title = header->sectionSize(order.indexOf(QStringLiteral("Titre")));
+            const int runningTime = header->sectionSize(order.indexOf(QStringLiteral("Durée")));
+            // Whole pixels: each column loses less than one to rounding.
+            QVERIFY2(title + runningTime <= width && title + runningTime >= width - 1,
+                     qPrintable(QStringLiteral("%1 + %2 / %3").arg(title).arg(runningTime).arg(width)));
+            QVERIFY2(title >= 5 * runningTime && title <= 5 * runningTime + 5,
+                     qPrintable(QStringLiteral("%1 / %2").arg(title).arg(runningTime)));
+            switchMode(*dialog);
+        }
         QVERIFY(header->defaultAlignment() & Qt::AlignLeft);
     }
 
@@ -503,9 +576,11 @@ private Q_SLOTS:
     void passwordIsBracedAndNeverShown()
     {
         const QString password = QStringLiteral("s3cr}et=Pw{d");
-        ProgramSettings::setSearchPasswordSourceForTests([&] { return password; });
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, password);
         const auto dialog = openWindow();
-        QVERIFY(dialog->isConnected());
+        QTRY_VERIFY(dialog->isConnected());
+        QCOMPARE(keyring.reads(), 1);
         type(*dialog, QStringLiteral("a"));
         QCOMPARE(dialog->statusText(), QStringLiteral("2 Films"));
         clickRow(*dialog, 0);
@@ -517,6 +592,90 @@ private Q_SLOTS:
                  QStringLiteral("DSN=X;UID=sa;PWD={}"));
     }
 
+    // The catalogue's engine checks no password: whatever the settings say, the
+    // keyring is never asked and the search opens at once.
+    void keyringIsLeftAloneWhenTheEngineChecksNoPassword()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"))
+            .setValue(QStringLiteral("SearchPasswordStored"), true);
+        TestKeyring keyring(TestKeyring::Behaviour::AsksTheUser, QStringLiteral("secret"));
+        const auto dialog = openWindow();
+        QVERIFY(dialog->isConnected());
+        QCoreApplication::processEvents();
+        QCOMPARE(keyring.reads(), 0);
+        QCOMPARE(dialog->statusText(), QStringLiteral("Recherche par Titre"));
+        QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex"))
+            .remove(QStringLiteral("SearchPasswordStored"));
+
+        // Nor when the engine checks passwords but none was ever stored.
+        const CheckedPassword checked(false);
+        const auto another = openWindow();
+        QVERIFY(another->isConnected());
+        QCoreApplication::processEvents();
+        QCOMPARE(keyring.reads(), 0);
+    }
+
+    // A keyring that answers late: the search window is already the modal one,
+    // says what it waits for, keeps the main window off, and searches once answered.
+    void lateKeyringWaitsInsideTheModalSearchWindow()
+    {
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::Late, QStringLiteral("secret"));
+        const auto liste = m_catalogue->start();
+        QVERIFY(liste);
+        liste->show();
+        QString waitingStatus;
+        bool wasConnected = true;
+        QString typedWhileWaiting;
+        const int others = whileSearchIsOpen(*liste, [&](Recherche& search) {
+            waitingStatus = search.statusText();
+            wasConnected = search.isConnected();
+            userClick(liste->button(QStringLiteral("Command6")));
+            userClick(liste->button(QStringLiteral("Command2")));
+            typeMore(child<QLineEdit>(search, "txtSearch"), QStringLiteral("a"));
+            QTRY_VERIFY(search.isConnected());
+            typedWhileWaiting = search.statusText();
+        });
+        QCOMPARE(others, 0);
+        QCOMPARE(waitingStatus, QStringLiteral("Lecture du mot de passe de recherche dans le trousseau..."));
+        QVERIFY(!wasConnected);
+        QCOMPARE(typedWhileWaiting, QStringLiteral("2 Films"));
+        QCOMPARE(searchWindows(), 0);
+        QVERIFY(liste->isVisible());
+        QCOMPARE(keyring.reads(), 1);
+    }
+
+    // A keyring that first asks the user in a window of its own: that window
+    // comes over the search window, never under or beside a usable main window.
+    void keyringThatAsksTheUserComesOverTheSearchWindow()
+    {
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AsksTheUser, QStringLiteral("secret"));
+        const auto liste = m_catalogue->start();
+        QVERIFY(liste);
+        liste->show();
+        bool searchUnder = false;
+        int windowsWhileAsking = -1;
+        keyring.whileAsking = [&](QDialog& question) {
+            searchUnder = QApplication::activeModalWidget() == &question && searchWindows() == 1;
+            userClick(liste->button(QStringLiteral("Command6")));
+            windowsWhileAsking = searchWindows();
+            question.accept();
+        };
+        bool connected = false;
+        const int others = whileSearchIsOpen(*liste, [&](Recherche& search) {
+            QTRY_VERIFY(!search.isWaitingForPassword());
+            connected = search.isConnected();
+        });
+        QCOMPARE(others, 0);
+        QVERIFY(searchUnder);
+        QCOMPARE(windowsWhileAsking, 1);
+        QVERIFY(connected);
+        QCOMPARE(keyring.reads(), 1);
+        QCOMPARE(searchWindows(), 0);
+    }
+
     void passwordCannotAddConnectionOptions_data()
     {
         QTest::addColumn<QString>("prefix");
@@ -524,6 +683,7 @@ private Q_SLOTS:
         QTest::newRow("brace then semicolon") << "pw};Database=";
     }
 
+    // Such a password is the setting's fault, and the status says so.
     void passwordCannotAddConnectionOptions()
     {
         // A catalogue that the driver would open if the password could name it.
@@ -534,14 +694,29 @@ private Q_SLOTS:
         const QString otherPath = other.filePath(QStringLiteral("autre.mdb"));
         QVERIFY(QFile::copy(m_catalogue->databasePath(), otherPath));
         const QString password = prefix + otherPath + QStringLiteral(";");
-        ProgramSettings::setSearchPasswordSourceForTests([&] { return password; });
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, password);
         const auto dialog = openWindow();
+        QTRY_VERIFY(!dialog->isWaitingForPassword());
         QVERIFY(!dialog->isConnected());
         type(*dialog, QStringLiteral(" "));
         QCOMPARE(list(*dialog)->model()->rowCount(), 0);
-        QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));
+        QCOMPARE(dialog->statusText(),
+                 QStringLiteral("Mot de passe de recherche refusé : vérifiez le mot de passe enregistré"));
         for (const QString& shown : shownTexts(*dialog))
             QVERIFY2(!shown.contains(QStringLiteral("pw")), qPrintable(shown));
+    }
+
+    void passwordMissingFromTheKeyringIsSaid()
+    {
+        const CheckedPassword checked;
+        TestKeyring keyring(TestKeyring::Behaviour::AtOnce, std::nullopt);
+        const auto dialog = openWindow();
+        QTRY_VERIFY(!dialog->isWaitingForPassword());
+        QVERIFY(!dialog->isConnected());
+        QCOMPARE(
+            dialog->statusText(),
+            QStringLiteral("Mot de passe de recherche introuvable dans le trousseau : recherche impossible"));
     }
 
     void unreachableCatalogueSaysSoWithoutAMessage()

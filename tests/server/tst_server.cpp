@@ -62,8 +62,8 @@ QString titles(const TestCatalogue& catalogue)
 
 int serverFilmCount(const QString& connectionText)
 {
-    odbc::Connection connection;
-    odbc::Statement count(connection);
+    OdbcApi::Connection connection;
+    OdbcApi::Statement count(connection);
     if (!connection.open(connectionText) ||
         !count.execute(QStringLiteral("SELECT count(*) FROM \"Films\"")) || !count.fetch())
         return -1;
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("told");
         QTest::newRow("mauvais mot de passe") << "password"
-                                              << "refusé l'utilisateur ou le mot de passe";
+                                              << "Le nom d'utilisateur ou le mot de passe a été refusé";
         QTest::newRow("serveur injoignable") << "host"
                                              << "Le serveur est injoignable";
         QTest::newRow("pas une liste") << "tables"
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(ProgramSettings::serverPassword(), PostgresServer::password());
         QCOMPARE(serverFilmCount(server->connectionText(database)), 3);
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
-        QCOMPARE(liste->Adodc1().engine(), odbc::Engine::Server);
+        QCOMPARE(liste->Adodc1().engine(), OdbcApi::Engine::Server);
 
         // Films added now get numbers after the ones sent.
         QVERIFY(liste->Adodc1().Recordset().AddNew());
@@ -309,7 +309,7 @@ private Q_SLOTS:
         back.cmdOK_Click();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!EngineChoice::usesServer());
-        QCOMPARE(liste->Adodc1().engine(), odbc::Engine::File);
+        QCOMPARE(liste->Adodc1().engine(), OdbcApi::Engine::File);
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
     }
 

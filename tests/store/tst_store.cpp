@@ -1,5 +1,6 @@
 #include "services/ProgramFolder.h"
 #include "store/DataControl.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
 #include "tests/support/PostgresServer.h"
@@ -9,6 +10,8 @@
 #include <QSettings>
 #include <QtTest>
 #include <unicode/ustring.h>
+
+Q_DECLARE_METATYPE(FailureReason::Kind)
 
 class TestStore : public QObject
 {
@@ -46,6 +49,73 @@ private:
     }
 
 private Q_SLOTS:
+    void driverRefusalsAreToldInFrench_data()
+    {
+        QTest::addColumn<QString>("diagnostic");
+        QTest::addColumn<FailureReason::Kind>("kind");
+        // The SQLite driver says HY000 for almost everything: its text tells.
+        QTest::newRow("lecture seule")
+            << "[HY000] attempt to write a readonly database (8)" << FailureReason::Kind::ReadOnly;
+        QTest::newRow("disque plein")
+            << "[HY000] database or disk is full (13)" << FailureReason::Kind::DiskFull;
+        QTest::newRow("verrou") << "[HY000] database is locked (5)" << FailureReason::Kind::Busy;
+        QTest::newRow("table verrouillée") << "[HY000] database table is locked" << FailureReason::Kind::Busy;
+        // A server engine sets a precise SQLSTATE, whatever its message's language.
+        QTest::newRow("transaction en lecture seule")
+            << "[25006] ERREUR: transaction en lecture seule" << FailureReason::Kind::ReadOnly;
+        QTest::newRow("disque plein (état)")
+            << "[53100] could not extend file" << FailureReason::Kind::DiskFull;
+        QTest::newRow("verrou indisponible") << "[55P03] could not obtain lock" << FailureReason::Kind::Busy;
+        QTest::newRow("conflit d'écriture")
+            << "[40001] could not serialize access" << FailureReason::Kind::Busy;
+        QTest::newRow("mot de passe") << "[28P01] FATAL: authentification par mot de passe échouée"
+                                      << FailureReason::Kind::PasswordRefused;
+        QTest::newRow("autre") << "[HY000] no such table: Films (1)" << FailureReason::Kind::Other;
+        // What the PostgreSQL driver says when the server cannot serve the list.
+        QTest::newRow("serveur injoignable")
+            << "[08001] could not connect to server: Connection refused" << FailureReason::Kind::Unreachable;
+        QTest::newRow("connexion perdue")
+            << "[08S01] server closed the connection unexpectedly" << FailureReason::Kind::ConnectionLost;
+        QTest::newRow("base absente")
+            << "[08001] FATAL:  database \"films\" does not exist" << FailureReason::Kind::NoDatabase;
+        QTest::newRow("pas une liste") << "[42P01] ERROR: relation \"Films\" does not exist"
+                                       << FailureReason::Kind::NotACatalogue;
+        QTest::newRow("droits") << "[42501] ERROR: permission denied for table Films"
+                                << FailureReason::Kind::NotAllowed;
+        QTest::newRow("second enregistrement")
+            << "[01000] avertissement [HY000] database is locked" << FailureReason::Kind::Busy;
+    }
+
+    void driverRefusalsAreToldInFrench()
+    {
+        QFETCH(QString, diagnostic);
+        QFETCH(FailureReason::Kind, kind);
+        QCOMPARE(FailureReason::classify(diagnostic), kind);
+        const QString explained = FailureReason::explain(diagnostic);
+        const QString sentence = FailureReason::sentence(kind);
+        QCOMPARE(sentence.isEmpty(), kind == FailureReason::Kind::Other);
+        QVERIFY(explained.startsWith(
+            sentence.isEmpty() ? QStringLiteral("La base de données a refusé l'opération.") : sentence));
+        QVERIFY(explained.endsWith(QStringLiteral("\r\n\r\nDétail technique : ") + diagnostic));
+    }
+
+    void textsOfTheProgramItselfStayAsTheyAre()
+    {
+        const QString own = QStringLiteral("Cette ligne n'existe plus dans la base.");
+        QVERIFY(!FailureReason::isDriverDiagnostic(own));
+        QCOMPARE(FailureReason::explain(own), own);
+
+        // A real refusal of the driver carries its state.
+        TestCatalogue catalogue;
+        catalogue.registerDataSource();
+        OdbcApi::Connection connection;
+        QVERIFY(connection.open(dsn()));
+        QString error;
+        QCOMPARE(connection.execute(QStringLiteral("INSERT INTO Absente VALUES (1)"), {}, &error), -1);
+        QVERIFY2(FailureReason::isDriverDiagnostic(error), qPrintable(error));
+        QCOMPARE(FailureReason::classify(error), FailureReason::Kind::Other);
+    }
+
     void upperFoldsEveryLetterAsIcuDoes()
     {
         // Every character up to U+024F, alone and between letters that take the quick way.
@@ -64,8 +134,7 @@ private Q_SLOTS:
     void registrationWritesTheUserDataSource()
     {
         TestCatalogue catalogue;
-        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), ODBC::dataSourceName(),
-                                         ProgramFolder::sqliteExtensionPath()));
+        QVERIFY(ODBC::RegisterDataSource(QStringLiteral("/ancien/DIVX.mdb"), ODBC::dataSourceName()));
         QVERIFY(catalogue.registerDataSource());
         QSettings ini(catalogue.odbcIniPath(), QSettings::IniFormat);
         const QString group = ODBC::dataSourceName();

@@ -152,10 +152,10 @@ QString PostgresServer::createDatabase(QString* error)
 {
     static int databases = 0;
     const QString name = QStringLiteral("liste%1").arg(++databases);
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     if (!connection.open(connectionText(QStringLiteral("postgres")), error))
         return {};
-    odbc::Statement create(connection);
+    OdbcApi::Statement create(connection);
     if (!create.execute(QStringLiteral("CREATE DATABASE %1").arg(name), {}, error))
         return {};
     return name;

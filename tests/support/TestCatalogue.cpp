@@ -2,6 +2,7 @@
 
 #include "app/Intro.h"
 #include "app/Liste.h"
+#include "services/Keyring.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
@@ -79,7 +80,9 @@ TestCatalogue::TestCatalogue(const QString& sql, const QString& parentFolder)
     ODBC::setDataSourceNameForTests(QStringLiteral("PelirexTest%1").arg(++cases));
     qputenv("ODBCINI", odbcIniPath().toLocal8Bit());
     ProgramFolder::setPathForTests(folder());
-    ProgramSettings::setSearchPasswordSourceForTests([] { return QString(); });
+    // The keyring is the desktop's until a test puts its own; SQLite checks no password.
+    Keyring::setForTests(nullptr);
+    ODBC::setEngineChecksPasswordsForTests(false);
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
     createCatalogue(databasePath(), sql.isEmpty() ? starterCatalogueSql() : sql);
@@ -104,7 +107,7 @@ void TestCatalogue::mirrorOnServer()
         return;
     }
     m_serverDatabase = server->createDatabase(&error);
-    odbc::Connection connection;
+    OdbcApi::Connection connection;
     CatalogueRows rows;
     // A file the tests made unreadable on purpose leaves the database empty,
     // which the program refuses as it refuses such a file.
@@ -126,8 +129,8 @@ QString TestCatalogue::serverConnectionText() const
 QList<QStringList> TestCatalogue::serverRows(const QString& sql, const QVariantList& params, bool* ok) const
 {
     QList<QStringList> result;
-    odbc::Connection connection;
-    odbc::Statement statement(connection);
+    OdbcApi::Connection connection;
+    OdbcApi::Statement statement(connection);
     *ok = connection.open(serverConnectionText()) && statement.execute(forServer(sql), params);
     while (*ok && statement.fetch()) {
         QStringList row;
@@ -155,14 +158,12 @@ QString TestCatalogue::odbcIniPath() const
 
 bool TestCatalogue::registerDataSource() const
 {
-    return ODBC::RegisterChosenDataSource(databasePath(), ODBC::dataSourceName(),
-                                          ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterChosenDataSource(databasePath(), ODBC::dataSourceName());
 }
 
 bool TestCatalogue::registerHostDataSource() const
 {
-    return ODBC::RegisterChosenDataSource(databasePath(), QStringLiteral("Pelirex"),
-                                          ProgramFolder::sqliteExtensionPath());
+    return ODBC::RegisterChosenDataSource(databasePath(), QStringLiteral("Pelirex"));
 }
 
 void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments) const
@@ -178,10 +179,12 @@ void TestCatalogue::prepareHost(QProcess& process, const QStringList& arguments)
     process.setArguments(QStringList{folder()} + arguments);
 }
 
-std::unique_ptr<Liste> TestCatalogue::start() const
+std::unique_ptr<Liste> TestCatalogue::start(const std::function<void(Liste&)>& beforeLoad) const
 {
     registerDataSource();
     auto liste = std::make_unique<Liste>();
+    if (beforeLoad)
+        beforeLoad(*liste);
     if (!liste->Form_Load())
         return nullptr;
     return liste;

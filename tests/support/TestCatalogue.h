@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class Liste;
@@ -45,7 +46,9 @@ public:
     void prepareHost(QProcess& process, const QStringList& arguments = {}) const;
 
     // A main window after its start-up sequence; null when start-up failed.
-    std::unique_ptr<Liste> start() const;
+    // beforeLoad runs once the data source is registered and the window made,
+    // just before the start-up reads the catalogue.
+    std::unique_ptr<Liste> start(const std::function<void(Liste&)>& beforeLoad = {}) const;
 
     // Direct reads and writes of the file, to check what really is stored.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;

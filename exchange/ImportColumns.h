@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Which column of an imported file feeds which value of a film. Headers are
+// matched without regard to case, accents or repeated blanks; each extra
+// column is found by its caption or by the English name that the common
+// catalogue programs give it ("Director" for "Réalisateur").
+struct ImportColumns {
+    static constexpr int none = -1;
+
+    int titre = none;
+    int duree = none;
+    int nbCd = none;
+    std::vector<int> extras; // by extra column, counted from 0
+    QStringList ignored;     // headers of the columns that feed nothing
+
+    // extraCaptions holds one caption per extra column, empty for a column
+    // that is not in use. The first column that matches a value feeds it.
+    static ImportColumns match(const QStringList& headers, const QStringList& extraCaptions);
+};
+
+// A header or caption reduced for comparison: "  Durée " and "DUREE" give the same text.
+QString foldedName(const QString& name);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class DataR;
+class QAbstractItemModel;
+class QIODevice;
+
+// The film list written to a file for other programs: a table for
+// spreadsheets (CSV) or the printed list as a PDF document. A file is
+// written beside its destination and takes its place only once complete.
+// Shows nothing: failures come back as French sentences.
+namespace ListExport
+{
+
+enum class Format { Csv, Pdf };
+
+struct Destination {
+    QString path;
+    Format format = Format::Csv;
+};
+
+QString csvFilter();
+QString pdfFilter();
+// The filters of the save-file dialog, CSV first.
+QString filters();
+
+// The format named by the file's extension, or else by the filter chosen in
+// the dialog; a file whose extension is not the format's gets it added.
+Destination destination(const QString& chosenPath, const QString& selectedFilter);
+
+// The given columns of model, in that order, with their header captions,
+// then its rows in its order: UTF-8 with a byte-order mark, commas, CR LF.
+bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns);
+bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns,
+             QString* error = nullptr);
+// The printed list, with its pages as the preview shows them, straight into a PDF file.
+bool savePdf(const QString& path, const DataR& report, QString* error = nullptr);
+
+} // namespace ListExport

@@ -1,0 +1,41 @@
+#include "services/CommandLine.h"
+
+namespace CommandLine
+{
+
+std::optional<Reply> informationRequested(const QStringList& arguments)
+{
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--version") || argument == QLatin1String("-v"))
+            return Reply{QStringLiteral("Pelirex " PELIREX_VERSION "\n")};
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return Reply{
+                QStringLiteral("Utilisation : pelirex [OPTION]\n"
+                               "Tient la liste de vos films sur CD.\n"
+                               "\n"
+                               "  -h, --help     affiche cette aide et quitte\n"
+                               "  -v, --version  affiche la version et quitte\n"
+                               "  --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]\n"
+                               "                 prend la liste partagée de cette base d'un serveur\n"
+                               "                 PostgreSQL (mot de passe lu sur l'entrée standard) ;\n"
+                               "                 --envoyer y copie d'abord la liste du fichier\n"
+                               "  --fichier      revient à la liste dans un fichier\n"
+                               "\n"
+                               "La liste est le fichier DIVX.mdb du dossier du programme quand ce dossier\n"
+                               "en contient un et peut être écrit ; sinon, chaque utilisateur a la sienne\n"
+                               "dans ~/.local/share/Pelirex/Pelirex.\n")};
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> unknownArgument(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return std::nullopt;
+    return Reply{QStringLiteral("pelirex : argument inconnu « %1 »\n"
+                                "Essayez « pelirex --help » pour en savoir plus.\n")
+                     .arg(arguments.at(1)),
+                 2, true};
+}
+
+} // namespace CommandLine

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+#include <optional>
+
+// The few options of the pelirex command; everything else the program takes
+// from its window.
+namespace CommandLine
+{
+
+struct Reply {
+    QString text;
+    int exitCode = 0;
+    bool isError = false; // printed on the error output
+};
+
+// "--help" or "--version" among the arguments: what to print before ending,
+// without a window (so it works without a display, before Qt starts).
+std::optional<Reply> informationRequested(const QStringList& arguments);
+// What is left once Qt has taken its own options (-platform, -style...): any
+// argument there is unknown.
+std::optional<Reply> unknownArgument(const QStringList& arguments);
+
+} // namespace CommandLine

@@ -1,0 +1,133 @@
+#include "exchange/Csv.h"
+
+#include <QtTest>
+
+namespace
+{
+
+QList<Csv::Reader::Record> readAll(const QString& text)
+{
+    Csv::Reader reader(text);
+    QList<Csv::Reader::Record> records;
+    Csv::Reader::Record record;
+    while (reader.next(record))
+        records << record;
+    return records;
+}
+
+} // namespace
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordsQuoteWhatSpreadsheetsWouldSplit_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << QStringList{"Titre", "Durée", "Nb CD"} << "Titre,Durée,Nb CD\r\n";
+        QTest::newRow("empty fields") << QStringList{"", "1H45", ""} << ",1H45,\r\n";
+        QTest::newRow("comma") << QStringList{"Le Dîner de cons, version longue"}
+                               << "\"Le Dîner de cons, version longue\"\r\n";
+        QTest::newRow("quotes") << QStringList{"Le \"grand\" bleu", "x"} << "\"Le \"\"grand\"\" bleu\",x\r\n";
+        QTest::newRow("line feed") << QStringList{"Ligne 1\nLigne 2"} << "\"Ligne 1\nLigne 2\"\r\n";
+        QTest::newRow("carriage return") << QStringList{"a\r\nb"} << "\"a\r\nb\"\r\n";
+        QTest::newRow("semicolon and tab") << QStringList{" a; b ", "c\td"} << "\" a; b \",\"c\td\"\r\n";
+        QTest::newRow("blanks stay bare") << QStringList{" a b ", "c"} << " a b ,c\r\n";
+    }
+
+    void recordsQuoteWhatSpreadsheetsWouldSplit()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, written);
+        QCOMPARE(Csv::record(fields), written);
+        const auto records = readAll(written);
+        QCOMPARE(records.size(), fields.join(QString()).isEmpty() ? 0 : 1);
+        if (!records.isEmpty())
+            QCOMPARE(records.first().fields, fields);
+    }
+
+    void decodingFallsBackToWindows1252_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9") << "été";
+        QTest::newRow("UTF-8 without mark") << QByteArray("\xC5\x8Ckami \xE2\x82\xAC") << "Ōkami €";
+        QTest::newRow("Windows-1252")
+            << QByteArray("\xE9t\xE9 \x80 \x9C\x75vre \x92\x96\x85") << "été € œuvre ’–…";
+        QTest::newRow("ASCII") << QByteArray("Titre;Durée") << "Titre;Durée";
+    }
+
+    void decodingFallsBackToWindows1252()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(Csv::decode(bytes), text);
+    }
+
+    void theSeparatorIsTakenFromTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QStringList>("secondRecord");
+        QTest::newRow("comma") << "Titre,Durée\nAlien,1H57\n"
+                               << "," << QStringList{"Alien", "1H57"};
+        QTest::newRow("semicolon") << "Titre;Durée;Genre\r\nAlien, le 8e passager;1H57;SF\r\n"
+                                   << ";" << QStringList{"Alien, le 8e passager", "1H57", "SF"};
+        QTest::newRow("tab") << "Titre\tDurée\nA, b; c\t1H57\n"
+                             << "\t" << QStringList{"A, b; c", "1H57"};
+        QTest::newRow("commas in quotes do not count") << "\"Titre, film\";Durée\nAlien;1H57"
+                                                       << ";" << QStringList{"Alien", "1H57"};
+        QTest::newRow("one column") << "Titre\nAlien"
+                                    << "," << QStringList{"Alien"};
+    }
+
+    void theSeparatorIsTakenFromTheFirstLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(QStringList, secondRecord);
+        QCOMPARE(QString(Csv::Reader(text).separator()), separator);
+        const auto records = readAll(text);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).fields, secondRecord);
+    }
+
+    void recordsKnowTheLineTheyStartOn()
+    {
+        // A quoted line break, blank lines and every kind of line end.
+        const QString text = QStringLiteral("Titre,Notes\r\n"
+                                            "A,\"un\r\ndeux\ntrois\"\r\n"
+                                            "\r\n"
+                                            ",,\n"
+                                            "B,\"\"\"cité\"\"\"\r"
+                                            "C,fin");
+        const auto records = readAll(text);
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records.at(1).line, 2);
+        QCOMPARE(records.at(1).fields, (QStringList{"A", "un\r\ndeux\ntrois"}));
+        QCOMPARE(records.at(2).line, 7);
+        QCOMPARE(records.at(2).fields, (QStringList{"B", "\"cité\""}));
+        QCOMPARE(records.at(3).line, 8);
+        QCOMPARE(records.at(3).fields, (QStringList{"C", "fin"}));
+    }
+
+    void anUnterminatedQuoteIsFlagged()
+    {
+        const auto records = readAll(QStringLiteral("Titre,Durée\nA,1H00\n\"B,1H00\nC,1H00\n"));
+        QCOMPARE(records.size(), 3);
+        QVERIFY(!records.at(1).unterminatedQuote);
+        QVERIFY(records.at(2).unterminatedQuote);
+        QCOMPARE(records.at(2).line, 3);
+    }
+
+    void textAfterAClosingQuoteIsKept()
+    {
+        const auto records = readAll(QStringLiteral("Titre,Durée\n\"Le\" Mépris,1H42\n"));
+        QCOMPARE(records.at(1).fields, (QStringList{"Le Mépris", "1H42"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "tst_csv.moc"

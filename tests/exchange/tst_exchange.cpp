@@ -1,0 +1,410 @@
+#include "app/Liste.h"
+#include "exchange/ListExport.h"
+#include "services/DataGrid.h"
+#include "services/FileDialog.h"
+#include "services/MessageBox.h"
+#include "tests/support/TestCatalogue.h"
+#include "tests/support/TestFiles.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTableView>
+#include <QtTest>
+
+namespace
+{
+
+const QString importTitle = QStringLiteral("Importer des films");
+const QString exportTitle = QStringLiteral("Exporter la liste");
+
+// Three extra columns in use, the second hidden from the grid's shown columns.
+const QStringList visible{"1", "0", "1", "0", "0", "0", "0", "0", "0"};
+const QStringList captions{"Réalisateur", "Genre", "En prêt"};
+
+QString filmSql(const QStringList& values)
+{
+    QStringList literals;
+    for (const QString& value : values) {
+        QString escaped = value;
+        escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+        literals << (value.isNull() ? QStringLiteral("NULL")
+                                    : QLatin1Char('\'') + escaped + QLatin1Char('\''));
+    }
+    return QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\", col1, col2, col3) VALUES (%1);\n")
+        .arg(literals.join(QLatin1Char(',')));
+}
+
+// Films whose values a CSV file must carry intact.
+const QList<QStringList> trickyFilms{
+    {"Le Dîner de cons, version \"restaurée\"", "1H20", "1", "Francis Veber", "Comédie", " "},
+    {"L'Été meurtrier", "2H10", "2", "Jean Becker", QString(), "Paul;\nle voisin"},
+    {"Ōkami kodomo 🐺", "1H57", "12", QString(), "Animation", QString()},
+    {"=1+1", "9H59", "1", "  ", QString(), "\"oui\""},
+    {"Zazie dans le métro", "0H05", "1", "Louis Malle", QString(), QString()},
+};
+
+QString catalogueSql(const QList<QStringList>& films)
+{
+    QString sql = TestCatalogue::settingsSql(visible, {}, captions);
+    for (const QStringList& film : films)
+        sql += filmSql(film);
+    return sql;
+}
+
+QList<MessageBox::Shown> run(Liste& liste, const char* entry, const QString& fileName,
+                             const QString& filter = QString(),
+                             const QList<MessageBox::Answer>& answers = {MessageBox::Answer::Yes})
+{
+    FileDialog::queueFileName(fileName, filter);
+    for (const MessageBox::Answer answer : answers)
+        MessageBox::queueAnswer(answer);
+    liste.menuAction(QLatin1String(entry))->trigger();
+    return MessageBox::takeShown();
+}
+
+QStringList gridColumn(Liste& liste, int column)
+{
+    QStringList values;
+    for (int row = 0; row < liste.DataGrid1().view()->model()->rowCount(); ++row)
+        values << liste.DataGrid1().cellText(row, column);
+    return values;
+}
+
+// Every film's values, nulls and empty texts alike, in one order.
+QList<QStringList> storedFilms(const TestCatalogue& catalogue)
+{
+    return catalogue.rows(
+        QStringLiteral("SELECT Titre, \"Durée\", \"Nb CD\", ifnull(col1, ''), ifnull(col3, '') "
+                       "FROM Films ORDER BY Titre COLLATE BINARY, \"Durée\""));
+}
+
+int filmCount(const TestCatalogue& catalogue)
+{
+    return catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt();
+}
+
+QString fixtureCopy(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("export de l'autre programme.csv"));
+    return QFile::copy(QStringLiteral(":/catalogue-export.csv"), path) ? path : QString();
+}
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_files;
+
+    QString file(const QString& name) const { return m_files->filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        FileDialog::setRecording(true);
+        m_files = std::make_unique<QTemporaryDir>();
+    }
+
+    void entriesSitBetweenPrintingAndBackup()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QMenu* fichier = liste->menuBar()->actions().constFirst()->menu();
+        QStringList names;
+        for (const QAction* action : fichier->actions())
+            names << action->objectName();
+        QCOMPARE(names.mid(0, 4), (QStringList{"print", "mnuexport", "mnuimport", "mnucopie"}));
+
+        const struct {
+            const char* name;
+            QString caption;
+            QKeySequence shortcut;
+            QString hint;
+        } entries[] = {
+            {"mnuexport", "Exporter la liste...", QKeySequence(Qt::CTRL | Qt::Key_E),
+             " Enregistre la liste pour un tableur (CSV) ou en document PDF"},
+            {"mnuimport", "Importer des films...", QKeySequence(Qt::CTRL | Qt::Key_I),
+             " Ajoute à la liste les films d'un fichier CSV d'un autre programme"},
+        };
+        for (const auto& entry : entries) {
+            QAction* action = liste->menuAction(QLatin1String(entry.name));
+            QCOMPARE(action->text(), entry.caption);
+            QCOMPARE(action->shortcut(), entry.shortcut);
+            action->hover();
+            QCOMPARE(liste->statusText(), entry.hint);
+        }
+    }
+
+    void csvIsTheGridAsShown()
+    {
+        TestCatalogue catalogue(catalogueSql(trickyFilms));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->trieduree_Click();
+        const auto shown = run(*liste, "mnuexport", file(QStringLiteral("films")), ListExport::csvFilter());
+
+        const auto dialogs = FileDialog::takeShown();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().title, QStringLiteral("Exporter la liste des films"));
+        QCOMPARE(dialogs.first().filter,
+                 QStringLiteral("Tableau CSV pour tableur (*.csv);;Document PDF (*.pdf)"));
+        const QString path = file(QStringLiteral("films.csv"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, QStringLiteral("La liste des films a été exportée dans le fichier « ") +
+                                         path + QStringLiteral(" »."));
+        QCOMPARE(shown.first().title, exportTitle);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
+        // By running time, as the grid shows it; the hidden extra column stays out.
+        QCOMPARE(
+            bytesOf(path),
+            QByteArrayLiteral("\xEF\xBB\xBF") +
+                QStringLiteral("Titre,Durée,Nb CD,Réalisateur,En prêt\r\n"
+                               "Zazie dans le métro,0H05,1,Louis Malle,\r\n"
+                               "\"Le Dîner de cons, version \"\"restaurée\"\"\",1H20,1,Francis Veber, \r\n"
+                               "Ōkami kodomo 🐺,1H57,12,,\r\n"
+                               "L'Été meurtrier,2H10,2,Jean Becker,\"Paul;\nle voisin\"\r\n"
+                               "=1+1,9H59,1,  ,\"\"\"oui\"\"\"\r\n")
+                    .toUtf8());
+    }
+
+    void theFormatFollowsTheExtensionOrTheFilter_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("PDF filter") << "liste" << ListExport::pdfFilter() << "liste.pdf" << true;
+        QTest::newRow("PDF extension, CSV filter")
+            << "liste.PDF" << ListExport::csvFilter() << "liste.PDF" << true;
+        QTest::newRow("CSV extension, PDF filter")
+            << "liste.csv" << ListExport::pdfFilter() << "liste.csv" << false;
+        QTest::newRow("another extension") << "DIVX.mdb" << ListExport::pdfFilter() << "DIVX.mdb.pdf" << true;
+        QTest::newRow("no filter") << "liste" << QString() << "liste.csv" << false;
+    }
+
+    void theFormatFollowsTheExtensionOrTheFilter()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QFETCH(bool, pdf);
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto shown = run(*liste, "mnuexport", file(chosen), filter);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
+        QCOMPARE(QDir(m_files->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+        QCOMPARE(bytesOf(file(written)).startsWith("%PDF-"), pdf);
+    }
+
+    void pdfHoldsEveryPageOfThePrintedList()
+    {
+        QStringList films;
+        for (int i = 0; i < 120; ++i)
+            films << QStringLiteral("Film %1|1H%2|1")
+                         .arg(i, 3, 10, QLatin1Char('0'))
+                         .arg(i % 60, 2, 10, QLatin1Char('0'));
+        TestCatalogue catalogue(TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        run(*liste, "mnuexport", file(QStringLiteral("liste.pdf")));
+        const QByteArray pdf = bytesOf(file(QStringLiteral("liste.pdf")));
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        // Pages of A4 as the preview lays them out: 51 films on the first, 53 on the others.
+        QCOMPARE(pdf.count("/Type /Page\n"), 3);
+    }
+
+    void aFileIsReplacedWholeOrNotAtAll()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString path = file(QStringLiteral("liste.csv"));
+        QVERIFY(writeFile(path, "avant"));
+
+        auto shown = run(*liste, "mnuexport", path, QString(), {MessageBox::Answer::No});
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().title, QStringLiteral("Confirmer le remplacement du fichier"));
+        QCOMPARE(bytesOf(path), QByteArray("avant"));
+
+        shown = run(*liste, "mnuexport", file(QStringLiteral("absent/liste.csv")));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
+        QVERIFY2(shown.first().text.startsWith(
+                     QStringLiteral("Le fichier « ") + file(QStringLiteral("absent/liste.csv")) +
+                     QStringLiteral(" » n'a pas pu être écrit : le dossier n'existe pas.")),
+                 qPrintable(shown.first().text));
+
+        shown = run(*liste, "mnuexport", path);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(bytesOf(path).startsWith("\xEF\xBB\xBFTitre,"));
+        QCOMPARE(QDir(m_files->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"liste.csv"});
+    }
+
+    void importingTheOtherProgramsExport()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString path = fixtureCopy(m_files->path());
+        QVERIFY(!path.isEmpty());
+        // The lines of the summary after the counts of films.
+        const QString refusedAndIgnored = QStringLiteral(
+            "1 ligne refusée :\r\n"
+            "    ligne 9 : durée manquante\r\n"
+            "Colonnes ignorées : Medium, Production Year, Certification, Region, Nationality, Format, Cast, "
+            "Producer, Writer, Composer, Studio, Language Tracks, Subtitle Languages, Audio Tracks, Aspect "
+            "Ratio, "
+            "Widescreen, Color Mode, Director's Cut, Plot Summary, Personal Rating, Purchase Date, Gift, "
+            "Purchase Price, Keywords, Cover, Comments, ID, Date Created, Date Modified.");
+
+        auto shown = run(*liste, "mnuimport", path);
+        const auto dialogs = FileDialog::takeShown();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first().title, importTitle);
+        QCOMPARE(dialogs.first().filter, QStringLiteral("Tableaux CSV (*.csv *.txt);;Tous les fichiers (*)"));
+        QCOMPARE(shown.size(), 2);
+        // Four films of the file are already in the starter list.
+        QCOMPARE(shown.at(0).text, QStringLiteral("5 films prêts à être ajoutés.\r\n"
+                                                  "4 films déjà dans la liste, ignorés.\r\n") +
+                                       refusedAndIgnored +
+                                       QStringLiteral("\r\n\r\nAjouter ces 5 films à la liste ?"));
+        QCOMPARE(shown.at(0).title, importTitle);
+        QCOMPARE(shown.at(0).icon, MessageBox::Icon::Question);
+        QCOMPARE(shown.at(0).buttons, MessageBox::Buttons::YesNo);
+        QCOMPARE(shown.at(1).text, QStringLiteral("5 films ont été ajoutés à la liste."));
+        QCOMPARE(shown.at(1).icon, MessageBox::Icon::Information);
+
+        QCOMPARE(filmCount(catalogue), 10);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("10"));
+        QCOMPARE(gridColumn(*liste, 1).size(), 10);
+        QVERIFY(gridColumn(*liste, 1).contains(QStringLiteral("Le Dîner de cons, version \"restaurée\"")));
+        QCOMPARE(
+            catalogue.rows(QStringLiteral("SELECT \"Durée\", \"Nb CD\", col1, col2, col3 IS NULL FROM Films "
+                                          "WHERE Titre = 'Un chien andalou'")),
+            (QList<QStringList>{{"0H21", "1", "Luis Buñuel; Salvador Dalí", "Court métrage", "1"}}));
+
+        shown = run(*liste, "mnuimport", path);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text, QStringLiteral("0 film prêt à être ajouté.\r\n"
+                                                  "9 films déjà dans la liste, ignorés.\r\n") +
+                                       refusedAndIgnored +
+                                       QStringLiteral("\r\n\r\nAucun film n'a été ajouté."));
+        QCOMPARE(shown.at(0).icon, MessageBox::Icon::Information);
+        QCOMPARE(filmCount(catalogue), 10);
+    }
+
+    void aSpreadsheetFileInWindows1252WithSemicolons()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString path = file(QStringLiteral("films.csv"));
+        QVERIFY(writeFile(path, "TITRE;DUREE;NOMBRE DE CD;REALISATEUR\r\n"
+                                "L'\xC9t\xE9 meurtrier;2h10;2;Jean Becker\r\n"
+                                "C\x9Cur fid\xE8le;1:32;;Jean Stelli\r\n"));
+        const auto shown = run(*liste, "mnuimport", path);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).text,
+                 QStringLiteral("2 films prêts à être ajoutés.\r\n\r\nAjouter ces 2 films à la liste ?"));
+        QCOMPARE(catalogue.rows(QStringLiteral("SELECT Titre, \"Durée\", \"Nb CD\", col1 FROM Films "
+                                               "WHERE \"Numéro\" > 5 ORDER BY \"Numéro\"")),
+                 (QList<QStringList>{{"L'Été meurtrier", "2H10", "2", "Jean Becker"},
+                                     {"Cœur fidèle", "1H32", "1", "Jean Stelli"}}));
+    }
+
+    void declinedOrFailedImportsStoreNothing()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString path = fixtureCopy(m_files->path());
+        auto shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No});
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(filmCount(catalogue), 5);
+
+        QVERIFY(catalogue.exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films WHEN NEW.Titre = 'Shoah' "
+                           "BEGIN SELECT RAISE(ABORT, 'pas de place'); END;")));
+        shown = run(*liste, "mnuimport", path);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(1).text.startsWith(
+                     QStringLiteral("Les films n'ont pas pu être ajoutés : la liste est restée "
+                                    "telle qu'elle était.\r\nDétail : ")),
+                 qPrintable(shown.at(1).text));
+        QCOMPARE(shown.at(1).icon, MessageBox::Icon::Critical);
+        QCOMPARE(filmCount(catalogue), 5);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
+
+        shown = run(*liste, "mnuimport", file(QStringLiteral("absent.csv")));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text, QStringLiteral("Le fichier « ") + file(QStringLiteral("absent.csv")) +
+                                       QStringLiteral(" » ne peut pas être lu : il n'existe pas."));
+        QCOMPARE(shown.at(0).icon, MessageBox::Icon::Critical);
+    }
+
+    void aLargeImportShowsItsProgressAndCanBeStopped()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QByteArray csv = "Titre,Durée\n";
+        for (int i = 0; i < 3000; ++i)
+            csv += "Film " + QByteArray::number(i) + "," + QByteArray::number(i % 600) + "\n";
+        const QString path = file(QStringLiteral("grand.csv"));
+        QVERIFY(writeFile(path, csv));
+
+        bool progressShown = false;
+        QTimer stopper;
+        connect(&stopper, &QTimer::timeout, this, [&] {
+            auto* progress = liste->findChild<QProgressDialog*>();
+            if (progress && progress->isVisible()) {
+                progressShown = true;
+                QCOMPARE(progress->windowTitle(), importTitle);
+                QCOMPARE(progress->labelText(), QStringLiteral("Ajout des films à la liste..."));
+                progress->cancel();
+            }
+        });
+        stopper.start(0);
+        const auto shown = run(*liste, "mnuimport", path);
+        stopper.stop();
+        QVERIFY(progressShown);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).text,
+                 QStringLiteral("L'importation a été arrêtée : aucun film n'a été ajouté."));
+        QCOMPARE(filmCount(catalogue), 5);
+    }
+
+    void exportedFilmsComeBackInANewCatalogue()
+    {
+        TestCatalogue first(catalogueSql(trickyFilms));
+        const QString path = file(QStringLiteral("aller-retour.csv"));
+        {
+            const auto liste = first.start();
+            QVERIFY(liste);
+            run(*liste, "mnuexport", path);
+        }
+        // A new catalogue needs one film to start: one the file also holds.
+        TestCatalogue second(catalogueSql({trickyFilms.constLast()}));
+        const auto liste = second.start();
+        QVERIFY(liste);
+        const auto shown = run(*liste, "mnuimport", path);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).text.startsWith(QStringLiteral("4 films prêts à être ajoutés.\r\n"
+                                                            "1 film déjà dans la liste, ignoré.\r\n\r\n")),
+                 qPrintable(shown.at(0).text));
+        QCOMPARE(storedFilms(second), storedFilms(first));
+        QCOMPARE(gridColumn(*liste, 1).size(), 5);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
+    }
+};
+
+QTEST_MAIN(TestExchange)
+#include "tst_exchange.moc"
