@@ -231,7 +231,8 @@ void Liste::buildMenus()
     m_trieduree->setCheckable(true);
     options->addSeparator();
     addAction(options, "personal", QStringLiteral("Ajout / Suppression de colonnes"), &Liste::personal_Click);
-    addAction(options, "mnuserveur", QStringLiteral("Liste partagée sur un serveur..."), &Liste::mnuserveur_Click);
+    addAction(options, "mnuserveur", QStringLiteral("Liste partagée sur un serveur..."),
+              &Liste::mnuserveur_Click);
     QAction* printSettings = options->addAction(QStringLiteral("Paramètres d'impression"));
     printSettings->setObjectName(QStringLiteral("mnuparaimp"));
     printSettings->setEnabled(false);

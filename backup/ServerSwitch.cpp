@@ -2,9 +2,9 @@
 
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
-#include "store/FailureReason.h"
 #include "store/CatalogueRows.h"
 #include "store/EngineChoice.h"
+#include "store/FailureReason.h"
 #include "store/ODBC.h"
 
 namespace ServerSwitch

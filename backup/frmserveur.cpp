@@ -1,6 +1,7 @@
 #include "backup/frmserveur.h"
 
 #include "backup/ServerSwitch.h"
+#include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/EngineChoice.h"
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -31,8 +31,8 @@ frmserveur::frmserveur(MainListAccess& liste, QWidget* parent) : QDialog(parent)
 void frmserveur::open(MainListAccess& liste)
 {
     frmserveur dialog(liste, liste.dialogParent());
-    if (const QScreen* screen = dialog.screen())
-        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    dialog.adjustSize();
+    Design::centreOnScreen(dialog);
     dialog.exec();
 }
 

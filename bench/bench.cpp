@@ -234,8 +234,9 @@ void benchmarkServerStart(int size, int repetitions, const QString& database, do
     const QString serverDatabase = server ? server->createDatabase(&error) : QString();
     if (serverDatabase.isEmpty() || !connection.open(server->connectionText(serverDatabase), &error) ||
         !readCatalogueFile(database, rows, &error) || !replaceServerCatalogue(connection, rows, &error)) {
-        out() << QStringLiteral("| %1 | %2 : mesure sautée, pas de serveur PostgreSQL utilisable (%3) | - | - "
-                                "| - |\n")
+        out() << QStringLiteral(
+                     "| %1 | %2 : mesure sautée, pas de serveur PostgreSQL utilisable (%3) | - | - "
+                     "| - |\n")
                      .arg(size)
                      .arg(workload, error.simplified());
         out().flush();

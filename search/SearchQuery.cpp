@@ -145,8 +145,8 @@ qint64 SearchQuery::dataVersion()
     // On a server, every keystroke asks the server: no version says that a
     // result held here is still the list's.
     qint64 version = -1;
-    if (m_connection.engine() == OdbcApi::Engine::File && m_version.execute(QStringLiteral("PRAGMA data_version")) &&
-        m_version.fetch())
+    if (m_connection.engine() == OdbcApi::Engine::File &&
+        m_version.execute(QStringLiteral("PRAGMA data_version")) && m_version.fetch())
         version = m_version.value(0).toLongLong();
     m_version.release();
     return version;

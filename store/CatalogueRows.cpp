@@ -1,7 +1,7 @@
 #include "store/CatalogueRows.h"
 
-#include "store/CatalogueMaker.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueMaker.h"
 #include "store/CatalogueScripts.h"
 #include "store/SqlDialect.h"
 

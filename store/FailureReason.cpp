@@ -52,11 +52,13 @@ Kind classify(const QString& diagnostic)
         hasState(diagnostic, {"08S01", "08003"}))
         return Kind::ConnectionLost;
     if (says(diagnostic, {"could not connect", "Connection refused", "could not translate host",
+                          "Is the server running",
                           "timeout expired", "Network is unreachable", "No route to host"}))
         return Kind::Unreachable;
     if (says(diagnostic, {"does not exist"}) && says(diagnostic, {"ERROR:", "FATAL:"}))
-        return says(diagnostic, {"database"}) && !says(diagnostic, {"relation", "column"}) ? Kind::NoDatabase
-                                                                                          : Kind::NotACatalogue;
+        return says(diagnostic, {"database"}) && !says(diagnostic, {"relation", "column"})
+                   ? Kind::NoDatabase
+                   : Kind::NotACatalogue;
     if (hasState(diagnostic, {"42501"}) || says(diagnostic, {"permission denied for"}))
         return Kind::NotAllowed;
     if (hasState(diagnostic, {"25006"}) ||
@@ -93,7 +95,8 @@ QString sentence(Kind kind)
     case Kind::NotACatalogue:
         return QStringLiteral("Cette base du serveur ne contient pas une liste de films Pelirex.");
     case Kind::NotAllowed:
-        return QStringLiteral("Cet utilisateur n'a pas le droit de lire ou d'écrire la liste sur le serveur.");
+        return QStringLiteral(
+            "Cet utilisateur n'a pas le droit de lire ou d'écrire la liste sur le serveur.");
     case Kind::Other:
         break;
     }

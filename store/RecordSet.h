@@ -107,10 +107,10 @@ private:
     QString m_table;
     QStringList m_fieldNames;
     QHash<QString, int> m_fieldByLowerName;
-    std::vector<QString> m_cells; // row-major, fieldCount() per physical row
-    std::vector<qint64> m_keys;   // key of each physical row, 0 for a row not yet stored
+    std::vector<QString> m_cells;    // row-major, fieldCount() per physical row
+    std::vector<qint64> m_keys;      // key of each physical row, 0 for a row not yet stored
     std::vector<QString> m_versions; // version of each physical row where the engine keeps one
-    std::vector<int> m_order;     // physical rows in sort order
+    std::vector<int> m_order;        // physical rows in sort order
     int m_current = -1;
     int m_pendingRow = -1; // physical row with unsaved writes
     bool m_pendingIsNew = false;

@@ -53,7 +53,7 @@ QString changeMarkSql(OdbcApi::Engine engine, const QString& table)
 QString lastKeySql(OdbcApi::Engine engine)
 {
     return engine == OdbcApi::Engine::File ? QStringLiteral("SELECT last_insert_rowid()")
-                                        : QStringLiteral("SELECT lastval()");
+                                           : QStringLiteral("SELECT lastval()");
 }
 
 QString likeBound(OdbcApi::Engine engine)
@@ -65,7 +65,7 @@ QString likeBound(OdbcApi::Engine engine)
 QString frenchOrder(OdbcApi::Engine engine, const QString& expression)
 {
     return expression + (engine == OdbcApi::Engine::File ? QStringLiteral(" COLLATE FRENCH")
-                                                      : QStringLiteral(" COLLATE pelirex_fr"));
+                                                         : QStringLiteral(" COLLATE pelirex_fr"));
 }
 
 QString readOnlySql(OdbcApi::Engine engine)

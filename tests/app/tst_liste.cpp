@@ -228,9 +228,16 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).title, QStringLiteral("Erreur lors de l'effacement"));
-        QCOMPARE(shown.at(1).text, QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
-                                                  "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                                  "ou que ce film n'est pas en double"));
+        const QString fixedText = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                                 "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                                 "ou que ce film n'est pas en double");
+        // On a shared list the film was deleted by someone else: the message says so after.
+        if (TestCatalogue::onServer())
+            QVERIFY2(shown.at(1).text.startsWith(fixedText + QStringLiteral("\r\n\r\n")) &&
+                         shown.at(1).text.contains(QStringLiteral("supprimé par une autre personne")),
+                     qPrintable(shown.at(1).text));
+        else
+            QCOMPARE(shown.at(1).text, fixedText);
         QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 3);
     }

@@ -111,6 +111,8 @@ private Q_SLOTS:
     // stays exactly as it was.
     void writesTheFilmItShowsAndOnlyWhatWasEdited()
     {
+        if (TestCatalogue::onServer())
+            QSKIP("films that share one number exist only in a file; a server keys films by it");
         const QString longTitle = QString(40000, QLatin1Char('x')) + QStringLiteral("fin");
         TestCatalogue catalogue(
             QStringLiteral(

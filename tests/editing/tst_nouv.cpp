@@ -417,6 +417,8 @@ private Q_SLOTS:
     // user is told that only the reading failed, and no retry stores it twice.
     void storedFilmThatCannotBeReadBackIsReportedSaved()
     {
+        if (TestCatalogue::onServer())
+            QSKIP("the failed read-back is made by an SQLite hook");
         TestCatalogue catalogue(twoFilms());
         const UnreadableAfterInsert unreadable;
         const auto liste = catalogue.start();

@@ -445,6 +445,9 @@ private Q_SLOTS:
         QFETCH(QString, breakage);
         QFETCH(QString, reason);
         TestCatalogue catalogue;
+        const bool aboutTheFile = breakage == QLatin1String("source") || breakage == QLatin1String("fichier");
+        if (TestCatalogue::onServer() && aboutTheFile)
+            QSKIP("a list on a server is reached without the data-source entry and without the file");
         if (breakage != QLatin1String("source"))
             QVERIFY(catalogue.registerDataSource());
         if (breakage == QLatin1String("fichier"))

@@ -4,6 +4,7 @@
 #include "search/Recherche.h"
 #include "services/MessageBox.h"
 #include "services/Twips.h"
+#include "store/EngineChoice.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
 #include "tests/support/Captions.h"
@@ -722,6 +723,9 @@ private Q_SLOTS:
     void unreachableCatalogueSaysSoWithoutAMessage()
     {
         ODBC::setDataSourceNameForTests(QStringLiteral("PelirexInconnu"));
+        if (TestCatalogue::onServer())
+            EngineChoice::chooseServer({QStringLiteral("/nulle/part"), 5432, QStringLiteral("pelirex"),
+                                        QStringLiteral("personne")});
         const auto dialog = openWindow();
         QVERIFY(!dialog->isConnected());
         QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));

@@ -78,8 +78,8 @@ private Q_SLOTS:
             << "[08S01] server closed the connection unexpectedly" << FailureReason::Kind::ConnectionLost;
         QTest::newRow("base absente")
             << "[08001] FATAL:  database \"films\" does not exist" << FailureReason::Kind::NoDatabase;
-        QTest::newRow("pas une liste") << "[42P01] ERROR: relation \"Films\" does not exist"
-                                       << FailureReason::Kind::NotACatalogue;
+        QTest::newRow("pas une liste")
+            << "[42P01] ERROR: relation \"Films\" does not exist" << FailureReason::Kind::NotACatalogue;
         QTest::newRow("droits") << "[42501] ERROR: permission denied for table Films"
                                 << FailureReason::Kind::NotAllowed;
         QTest::newRow("second enregistrement")
@@ -111,7 +111,7 @@ private Q_SLOTS:
         OdbcApi::Connection connection;
         QVERIFY(connection.open(dsn()));
         QString error;
-        QCOMPARE(connection.execute(QStringLiteral("INSERT INTO Absente VALUES (1)"), {}, &error), -1);
+        QCOMPARE(connection.execute(QStringLiteral("SELEC 1"), {}, &error), -1);
         QVERIFY2(FailureReason::isDriverDiagnostic(error), qPrintable(error));
         QCOMPARE(FailureReason::classify(error), FailureReason::Kind::Other);
     }
