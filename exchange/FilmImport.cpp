@@ -31,7 +31,9 @@ bool passesCdCountFilter(const QString& text)
 {
     return std::ranges::all_of(text, [](QChar c) {
         const int code = c.unicode();
-        return code != FilmEntryRules::backspace && FilmEntryRules::FilterCdCountKey(code) == code;
+        // The filter gives back a refused key as "discarded", itself a character (NUL).
+        return code != FilmEntryRules::backspace && code != FilmEntryRules::discarded &&
+               FilmEntryRules::FilterCdCountKey(code) == code;
     });
 }
 

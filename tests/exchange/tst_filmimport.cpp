@@ -171,6 +171,9 @@ private Q_SLOTS:
                                                 << "nombre de CD « 2a » non reconnu : des chiffres seulement";
         QTest::newRow("negative CD count") << "Alien,1H57,-1"
                                            << "nombre de CD « -1 » non reconnu : des chiffres seulement";
+        QTest::newRow("NUL in CD count") << QStringLiteral("Alien,1H57,2") + QChar(0)
+                                         << QStringLiteral("nombre de CD « 2") + QChar(0) +
+                                                QStringLiteral(" » non reconnu : des chiffres seulement");
         QTest::newRow("unterminated quote") << "\"Alien,1H57,1"
                                             << "guillemet ouvert jamais refermé";
     }
