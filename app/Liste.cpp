@@ -2,6 +2,7 @@
 
 #include "about/frmAbout.h"
 #include "app/Intro.h"
+#include "backup/ServerSwitch.h"
 #include "backup/frmcopie.h"
 #include "backup/frmserveur.h"
 #include "columns/frmcol.h"
@@ -299,26 +300,10 @@ void Liste::mnuserveur_Click()
 
 bool Liste::failedOnServer()
 {
+    // Not a first start: the list on the server could not be read.
     if (!EngineChoice::usesServer())
         return false;
-    // Not a first start: the list on the server could not be read. The user
-    // may come back to the list on this computer without the missing server.
-    const QString reason = m_openError.isEmpty()
-                               ? tr("La base du serveur n'est pas une liste de films Pelirex.")
-                               : FailureReason::explain(m_openError);
-    const auto answer = MessageBox::show(
-        this,
-        QStringLiteral("La liste partagée sur le serveur n'a pas pu être ouverte :\r\n") + reason +
-            QStringLiteral(
-                "\r\n\r\nRevenir à la liste de ce poste ? (Vous pourrez choisir le serveur à nouveau "
-                "par Options, Liste partagée sur un serveur.)"),
-        QStringLiteral("Liste partagée"), MessageBox::Icon::Critical, MessageBox::Buttons::YesNo);
-    if (answer == MessageBox::Answer::Yes) {
-        EngineChoice::chooseFile();
-        ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName());
-        MessageBox::show(this, QStringLiteral("Relancez le programme pour ouvrir la liste de ce poste."),
-                         QStringLiteral("Liste partagée"), MessageBox::Icon::Information);
-    }
+    ServerSwitch::offerFileAfterFailedStart(this, m_openError);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "backup/ServerSwitch.h"
 
+#include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "store/CatalogueRows.h"
@@ -103,6 +104,26 @@ int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& o
 bool registerChoice()
 {
     return ODBC::RegisterChosenDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName());
+}
+
+void offerFileAfterFailedStart(QWidget* parent, const QString& openError)
+{
+    const QString reason = openError.isEmpty()
+                               ? QStringLiteral("La base du serveur n'est pas une liste de films Pelirex.")
+                               : FailureReason::explain(openError);
+    const auto answer = MessageBox::show(
+        parent,
+        QStringLiteral("La liste partagée sur le serveur n'a pas pu être ouverte :\r\n") + reason +
+            QStringLiteral(
+                "\r\n\r\nRevenir à la liste de ce poste ? (Vous pourrez choisir le serveur à nouveau "
+                "par Options, Liste partagée sur un serveur.)"),
+        QStringLiteral("Liste partagée"), MessageBox::Icon::Critical, MessageBox::Buttons::YesNo);
+    if (answer != MessageBox::Answer::Yes)
+        return;
+    useFile();
+    registerChoice();
+    MessageBox::show(parent, QStringLiteral("Relancez le programme pour ouvrir la liste de ce poste."),
+                     QStringLiteral("Liste partagée"), MessageBox::Icon::Information);
 }
 
 } // namespace ServerSwitch

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTextStream>
 
+class QWidget;
+
 // Moving the program between the list on this computer (the file) and a list
 // shared on a server. Each returns an empty text when it worked, or the French
 // text that tells the user why not; nothing is changed then.
@@ -24,6 +26,11 @@ void useFile();
 
 // Registers the data source for the catalogue now chosen.
 bool registerChoice();
+
+// After a start that could not open the list on the server (openError: the
+// driver's words, empty when the database is not a catalogue): says why and
+// offers to come back to the list on this computer at the next start.
+void offerFileAfterFailedStart(QWidget* parent, const QString& openError);
 
 // "--serveur HÔTE PORT BASE UTILISATEUR [--envoyer]" for scripted set-ups, the
 // password read from the first line of input; "--fichier" goes back to the

@@ -51,9 +51,9 @@ Kind classify(const QString& diagnostic)
                           "Could not send Query", "connection is dead"}) ||
         hasState(diagnostic, {"08S01", "08003"}))
         return Kind::ConnectionLost;
-    if (says(diagnostic, {"could not connect", "Connection refused", "could not translate host",
-                          "Is the server running",
-                          "timeout expired", "Network is unreachable", "No route to host"}))
+    if (says(diagnostic,
+             {"could not connect", "Connection refused", "could not translate host", "Is the server running",
+              "timeout expired", "Network is unreachable", "No route to host"}))
         return Kind::Unreachable;
     if (says(diagnostic, {"does not exist"}) && says(diagnostic, {"ERROR:", "FATAL:"}))
         return says(diagnostic, {"database"}) && !says(diagnostic, {"relation", "column"})

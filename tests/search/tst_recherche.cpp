@@ -724,8 +724,8 @@ private Q_SLOTS:
     {
         ODBC::setDataSourceNameForTests(QStringLiteral("PelirexInconnu"));
         if (TestCatalogue::onServer())
-            EngineChoice::chooseServer({QStringLiteral("/nulle/part"), 5432, QStringLiteral("pelirex"),
-                                        QStringLiteral("personne")});
+            EngineChoice::chooseServer(
+                {QStringLiteral("/nulle/part"), 5432, QStringLiteral("pelirex"), QStringLiteral("personne")});
         const auto dialog = openWindow();
         QVERIFY(!dialog->isConnected());
         QCOMPARE(dialog->statusText(), QStringLiteral("Base de données inaccessible : recherche impossible"));
