@@ -14,6 +14,18 @@ namespace ServerSwitch
 namespace
 {
 
+QString driverMissingText()
+{
+    return QStringLiteral("Le pilote ODBC de PostgreSQL (« %1 ») n'est pas installé sur cet ordinateur : "
+                          "installez le paquet odbc-postgresql.")
+        .arg(QLatin1String(ServerCatalogue::driverName));
+}
+
+bool driverMissing()
+{
+    return !ODBC::driverInstalled(QLatin1String(ServerCatalogue::driverName));
+}
+
 QString fillServer(OdbcApi::Connection& connection, const ServerAddress& address, bool sendFileList,
                    const QString& filePath)
 {
@@ -52,6 +64,8 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
     if (!address.isComplete())
         return QStringLiteral(
             "Indiquez le serveur, le port, la base et l'utilisateur (sans « ; », « { » ni « } »).");
+    if (driverMissing())
+        return driverMissingText();
     OdbcApi::Connection connection;
     QString detail;
     if (!connection.open(ServerCatalogue::connectionText(address, password), &detail))
@@ -108,7 +122,8 @@ bool registerChoice()
 
 void offerFileAfterFailedStart(QWidget* parent, const QString& openError)
 {
-    const QString reason = openError.isEmpty()
+    const QString reason = driverMissing() ? driverMissingText()
+                           : openError.isEmpty()
                                ? QStringLiteral("La base du serveur n'est pas une liste de films Pelirex.")
                                : FailureReason::explain(openError);
     const auto answer = MessageBox::show(

@@ -115,6 +115,22 @@ bool RegisterChosenDataSource(const QString& databasePath, const QString& name, 
     return RegisterDataSource(databasePath, name, error);
 }
 
+bool driverInstalled(const QString& driver)
+{
+    std::array<char, 8192> names{};
+    WORD length = 0;
+    if (!SQLGetInstalledDrivers(names.data(), static_cast<WORD>(names.size()), &length))
+        return false;
+    // One name after the other, each ended by a NUL, the list by an empty name.
+    const QByteArray wanted = driver.toLocal8Bit();
+    for (const char* name = names.data(); *name && name < names.data() + names.size();
+         name += qstrlen(name) + 1) {
+        if (wanted == name)
+            return true;
+    }
+    return false;
+}
+
 QString registrationFailureText()
 {
     return QStringLiteral("Une erreur s'est produite lors de la connexion à la base de données Access.  ") +

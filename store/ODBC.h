@@ -34,6 +34,9 @@ bool RegisterServerDataSource(const ServerAddress& address, const QString& name,
 // databasePath, or the server database.
 bool RegisterChosenDataSource(const QString& databasePath, const QString& name, QString* error = nullptr);
 
+// Whether the driver manager knows an ODBC driver of that name (odbcinst.ini).
+bool driverInstalled(const QString& driver);
+
 // The text the user sees when the registration fails.
 QString registrationFailureText();
 

@@ -99,6 +99,14 @@ private Q_SLOTS:
         QVERIFY(explained.endsWith(QStringLiteral("\r\n\r\nDétail technique : ") + diagnostic));
     }
 
+    void installedDriversAreKnownByName()
+    {
+        QVERIFY(ODBC::driverInstalled(QLatin1String(ODBC::driverName)));
+        QVERIFY(ODBC::driverInstalled(QLatin1String(ServerCatalogue::driverName)));
+        QVERIFY(!ODBC::driverInstalled(QStringLiteral("Pilote inexistant")));
+        QVERIFY(!ODBC::driverInstalled(QStringLiteral("PostgreSQL")));
+    }
+
     void textsOfTheProgramItselfStayAsTheyAre()
     {
         const QString own = QStringLiteral("Cette ligne n'existe plus dans la base.");
