@@ -36,6 +36,10 @@ status=0
 "$prefix/bin/pelirex" -platform offscreen --tout 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "unknown argument ended with $status"
 expect_line "$(cat "$work/err")" "pelirex : argument inconnu « --tout »"
+status=0
+"$prefix/bin/pelirex" --serveur seul </dev/null >"$work/out" || status=$?
+[ "$status" -eq 2 ] || fail "incomplete --serveur ended with $status"
+expect_line "$(cat "$work/out")" "Usage : pelirex --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]"
 
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 export ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=minimal QT_PLUGIN_PATH=$probe_plugins
