@@ -5,7 +5,7 @@
 class QObject;
 
 // The texts a window shows, found by control name, so that each window test
-// holds the window's specified captions in one table:
+// holds the window's designed captions in one table:
 //
 //     void captionsAreAsDesigned_data() { Captions::addColumns(); Captions::row("Command1", "&Fermer"); }
 //     void captionsAreAsDesigned() { Window window(...); Captions::verifyRow(window); }
