@@ -65,11 +65,14 @@ Liste::~Liste()
 bool Liste::openCatalogue(QString* error)
 {
     m_openError.clear();
+    m_accessDatabase = false;
     if (!EngineChoice::usesServer()) {
         const QString path = ProgramFolder::databasePath();
         if (CatalogueUpgrade::isAccessDatabase(path)) {
+            m_accessDatabase = true;
+            m_openError = accessDatabaseText(path);
             if (error)
-                *error = accessDatabaseText(path);
+                *error = m_openError;
             return false;
         }
         // A catalogue left in its earlier form still works inside the program (on a
@@ -88,9 +91,8 @@ bool Liste::Form_Load()
     bool started = false;
     Intro::showModal(nullptr, [&] { started = startBehindSplash(registered); });
     // What the user is shown, messages or the list, comes once the splash has closed.
-    if (!started && CatalogueUpgrade::isAccessDatabase(m_databasePath)) {
-        MessageBox::show(this, accessDatabaseText(m_databasePath), MessageBox::programTitle(),
-                         MessageBox::Icon::Critical);
+    if (!started && m_accessDatabase) {
+        MessageBox::show(this, m_openError, MessageBox::programTitle(), MessageBox::Icon::Critical);
         return false;
     }
     if (!registered)

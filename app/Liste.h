@@ -101,6 +101,7 @@ private:
     ExtraColumns m_extraColumns;
     QString m_databasePath;
     QString m_openError;
+    bool m_accessDatabase = false; // the catalogue file is an Access database, left untouched
 
     QWidget* m_client = nullptr;
     QLabel* m_label2 = nullptr;

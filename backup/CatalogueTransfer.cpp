@@ -62,6 +62,12 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
     return Save::RestoredListUnreadable;
 }
 
+QString cannotReopenText(const QString& reason)
+{
+    return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n") +
+           FailureReason::explain(reason) + QStringLiteral("\r\nVeuillez relancer le programme.");
+}
+
 // After a failed restore the catalogue is closed, or open on a file already put
 // back: opens the previous list again and says what became of it.
 QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const QString& keptAside)
@@ -73,8 +79,7 @@ QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const
             .arg(keptAside);
     QString reason;
     if (!liste.reopenCatalogue(&reason))
-        return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n") +
-               FailureReason::explain(reason) + QStringLiteral("\r\nVeuillez relancer le programme.");
+        return cannotReopenText(reason);
     if (error == Save::RestoredListUnreadable)
         return QStringLiteral(
             "La sauvegarde ne peut pas être ouverte : la liste précédente a été remise en place.");
@@ -117,6 +122,14 @@ int backUpServer(MainListAccess& liste, const QString& destination, QWidget* par
     return Save::ShellCopy(file, destination, parent);
 }
 
+int backUpFile(MainListAccess& liste, const QString& catalogue, const QString& destination, QWidget* parent)
+{
+    const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
+    if (!lock.isHeld())
+        return reported(Save::CatalogueBusy, parent);
+    return Save::ShellCopy(catalogue, destination, parent);
+}
+
 // The list on the server is replaced in one transaction: it is the backup's
 // afterwards, or as it was.
 int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
@@ -133,11 +146,8 @@ int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
     QString reason;
     if (!liste.reopenCatalogue(&reason)) {
         reported(Save::ServerUnavailable, parent);
-        MessageBox::show(parent,
-                         QStringLiteral("La liste des films ne peut pas être rouverte :\r\n%1\r\nVeuillez "
-                                        "relancer le programme.")
-                             .arg(reason),
-                         MessageBox::programTitle(), MessageBox::Icon::Critical);
+        MessageBox::show(parent, cannotReopenText(reason), MessageBox::programTitle(),
+                         MessageBox::Icon::Critical);
         return Save::ServerUnavailable;
     }
     return reported(replaced ? Save::NoError : Save::ServerUnavailable, parent);
@@ -150,16 +160,8 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
     // A catalogue that cannot take the settings (read-only medium, full disk) is
     // exactly when a copy is needed most: the file on disk is copied all the same.
     const bool pendingStored = storePendingWrites(liste);
-    if (onServer(liste)) {
-        const int error = backUpServer(liste, destination, parent);
-        if (error == Save::NoError && !pendingStored)
-            tellSettingsNotInCopy(parent);
-        return error;
-    }
-    const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
-    if (!lock.isHeld())
-        return reported(Save::CatalogueBusy, parent);
-    const int error = Save::ShellCopy(catalogue, destination, parent);
+    const int error = onServer(liste) ? backUpServer(liste, destination, parent)
+                                      : backUpFile(liste, catalogue, destination, parent);
     if (error == Save::NoError && !pendingStored)
         tellSettingsNotInCopy(parent);
     return error;

@@ -7,6 +7,7 @@
 #include "store/DataControl.h"
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestKeyring.h"
 
 #include <QComboBox>
@@ -41,12 +42,6 @@ QStringList& loggedMessages()
 void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     loggedMessages() << message;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -157,11 +152,11 @@ private Q_SLOTS:
         for (const MessageBox::Shown& shown : MessageBox::takeShown())
             QVERIFY(!shown.text.contains(password) && !shown.title.contains(password));
         const QByteArray secret = password.toUtf8();
-        QVERIFY(!fileBytes(catalogue.odbcIniPath()).contains(secret));
-        QVERIFY(!fileBytes(catalogue.databasePath()).contains(secret));
+        QVERIFY(!bytesOf(catalogue.odbcIniPath()).contains(secret));
+        QVERIFY(!bytesOf(catalogue.databasePath()).contains(secret));
         const QString settingsFile =
             QSettings(QStringLiteral("Pelirex"), QStringLiteral("Pelirex")).fileName();
-        QVERIFY(!fileBytes(settingsFile).contains(secret));
+        QVERIFY(!bytesOf(settingsFile).contains(secret));
     }
 };
 

@@ -1,27 +1,11 @@
 #include "services/ProgramFolder.h"
 #include "tests/support/ScratchDisk.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace
-{
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestProgramFolder : public QObject
 {
@@ -53,7 +37,7 @@ private Q_SLOTS:
         const QString database = home.filePath(QStringLiteral("share/Pelirex/Pelirex/DIVX.mdb"));
         QString message;
         QVERIFY(ProgramFolder::createFromTemplate(templatePath, database, &message));
-        QCOMPARE(readFile(database), readFile(templatePath));
+        QCOMPARE(bytesOf(database), bytesOf(templatePath));
         QCOMPARE(QFile::permissions(database), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                    QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(QDir(QFileInfo(database).path()).entryList(QDir::Files | QDir::Hidden),
@@ -62,7 +46,7 @@ private Q_SLOTS:
         // A catalogue already there, a user's films, is never replaced.
         QVERIFY(writeFile(database, "les films de l'utilisateur"));
         QVERIFY(ProgramFolder::createFromTemplate(templatePath, database, &message));
-        QCOMPARE(readFile(database), QByteArray("les films de l'utilisateur"));
+        QCOMPARE(bytesOf(database), QByteArray("les films de l'utilisateur"));
         QCOMPARE(QDir(QFileInfo(database).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
