@@ -6,10 +6,15 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <optional>
+#include <utility>
 
 class DataGrid::Model : public QAbstractTableModel
 {
@@ -80,8 +85,84 @@ private:
     DataGrid& m_grid;
 };
 
+// After a row is taken out, Qt's table view lays everything out again: it
+// measures the row headers, places both scroll bars anew (which repaints them)
+// and repaints every visible row. Only the rows from the removed one down and
+// the vertical scroll bar's range have changed; in a long list the rest costs
+// more than the deletion itself. Any other change takes Qt's full layout.
+class DataGrid::View : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+    // Lays the view out now if a change left it to be laid out later, so that
+    // scrolling to a row sees the current row count.
+    void layOutNow() { executeDelayedItemsLayout(); }
+
+    void doItemsLayout() override
+    {
+        const std::optional<QRect> removed = std::exchange(m_removed, std::nullopt);
+        if (!removed || !layOutAfterRemoval(*removed))
+            QTableView::doItemsLayout();
+    }
+
+    void reset() override
+    {
+        m_removed.reset();
+        QTableView::reset();
+    }
+
+protected:
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override
+    {
+        executeDelayedItemsLayout();
+        m_removed.reset();
+        if (start == end)
+            m_removed = QRect(0, rowViewportPosition(start), viewport()->width(), rowHeight(start));
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+    }
+
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        m_removed.reset();
+        QTableView::rowsInserted(parent, start, end);
+    }
+
+private:
+    // The grid gives every row the same height, so the rows that fit in the
+    // viewport (the scroll bar's page step) are as many as before. While the
+    // list stays longer than the viewport and the view need not scroll back,
+    // the scroll bar only gets a shorter range: the scroll area need not place
+    // its bars again, which would repaint both (hence the silenced signal).
+    bool layOutAfterRemoval(const QRect& removed)
+    {
+        QHeaderView* rows = verticalHeader();
+        QScrollBar* bar = verticalScrollBar();
+        const int maximum = rows->count() - rows->hiddenSectionCount() - bar->pageStep();
+        if (verticalScrollMode() != ScrollPerItem || maximum < 1 || bar->maximum() < 1 || bar->value() > maximum)
+            return false;
+        {
+            const QSignalBlocker silent(bar);
+            bar->setMaximum(maximum);
+        }
+        rows->setUpdatesEnabled(true); // Qt holds the header's painting until the layout
+        QWidget* cells = viewport();
+        if (removed.top() < 0) {
+            cells->update();
+        } else {
+            // The rows below move up into the removed row's place; only the
+            // strip that frees at the bottom needs drawing.
+            cells->scroll(0, -removed.height(), QRect(0, removed.bottom() + 1, cells->width(), cells->height()));
+        }
+        return true;
+    }
+
+    // Where the row being removed was drawn, if one row alone goes.
+    std::optional<QRect> m_removed;
+};
+
 DataGrid::DataGrid(QWidget* parent)
-    : QFrame(parent), m_caption(new QLabel(this)), m_view(new QTableView(this)), m_model(new Model(*this))
+    : QFrame(parent), m_caption(new QLabel(this)), m_view(new View(this)), m_model(new Model(*this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -100,6 +181,9 @@ DataGrid::DataGrid(QWidget* parent)
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setHighlightSections(false);
+    // Not highlighting, the column headings have no use for the film selected:
+    // sharing the view's selection they would be repainted at every move.
+    m_view->horizontalHeader()->setSelectionModel(new QItemSelectionModel(m_model, m_view->horizontalHeader()));
     // Every part of the grid under the pointer reports its moves: the cells, the
     // headers, the scroll bars, the corner between them and the caption.
     const QList<QWidget*> watched = {m_view->viewport(),
@@ -123,6 +207,11 @@ DataGrid::DataGrid(QWidget* parent)
 }
 
 DataGrid::~DataGrid() = default;
+
+QTableView* DataGrid::view() const
+{
+    return m_view;
+}
 
 void DataGrid::setRecordSet(RecordSet* recordSet)
 {
@@ -322,7 +411,7 @@ void DataGrid::followCurrentRow(int position)
                                                          QItemSelectionModel::Rows);
     if (index.isValid()) {
         // After a re-read or a sort the scroll bars still have the old row count.
-        m_view->doItemsLayout();
+        m_view->layOutNow();
         m_view->scrollTo(index);
     }
     m_following = false;

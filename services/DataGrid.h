@@ -45,7 +45,7 @@ public:
     void setWidthTwips(double twips);
     void setHeightTwips(double twips);
 
-    QTableView* view() const { return m_view; }
+    QTableView* view() const;
     QString cellText(int row, int column) const;
 
 Q_SIGNALS:
@@ -63,6 +63,7 @@ private:
         bool visible = true;
     };
     class Model;
+    class View;
 
     void applyColumnState(int column);
     void rebindColumns();
@@ -72,7 +73,7 @@ private:
     void followCurrentRow(int position);
 
     QLabel* m_caption;
-    QTableView* m_view;
+    View* m_view;
     Model* m_model;
     RecordSet* m_recordSet = nullptr;
     std::vector<Column> m_columns;

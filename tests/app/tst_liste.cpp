@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
@@ -304,6 +305,56 @@ private Q_SLOTS:
         QVERIFY(!currentFilm(*liste).startsWith(QLatin1Char('(')));
         press(*liste, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
+    }
+
+    // Where the deleted film is on the screen, counted in rows from the first one
+    // shown, and which row the view starts at once the grid is shown.
+    void deletionRedrawsTheGridAsAWholeDrawingWould_data()
+    {
+        QTest::addColumn<int>("firstShown");
+        QTest::addColumn<int>("current");
+        QTest::newRow("premier film visible") << 20 << 20;
+        QTest::newRow("film du milieu") << 20 << 25;
+        QTest::newRow("dernier film visible") << 0 << -1;
+        QTest::newRow("liste vue jusqu'au bout") << -1 << 59;
+        QTest::newRow("film au-dessus de la vue") << 30 << 10;
+        QTest::newRow("film au-dessous de la vue") << 0 << 50;
+    }
+
+    // After a deletion the grid draws only what moved; what is on the screen must
+    // be what drawing the whole window anew gives, scroll bar included.
+    void deletionRedrawsTheGridAsAWholeDrawingWould()
+    {
+        QFETCH(int, firstShown);
+        QFETCH(int, current);
+        TestCatalogue catalogue(sixtyFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
+        QTableView* view = liste->DataGrid1().view();
+        QScrollBar* bar = view->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the list must be longer than the grid");
+        bar->setValue(firstShown < 0 ? bar->maximum() : firstShown);
+        const int row = current < 0 ? bar->value() + bar->pageStep() - 1 : current;
+        liste->Adodc1().Recordset().setCurrentPosition(row);
+        bar->setValue(firstShown < 0 ? bar->maximum() : firstShown);
+        QCoreApplication::processEvents();
+        const RecordSet& films = liste->Adodc1().Recordset();
+        const QString deleted = films.valueAt(row, films.fieldIndex(QStringLiteral("Titre")));
+
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->Command3_Click();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!column(liste->DataGrid1(), 1).contains(deleted));
+        const QImage drawn = liste->screen()->grabWindow(liste->winId()).toImage();
+        const int maximum = bar->maximum();
+
+        view->doItemsLayout();
+        liste->repaint();
+        QCOMPARE(bar->maximum(), maximum);
+        QVERIFY(drawn == liste->screen()->grabWindow(liste->winId()).toImage());
     }
 
     // Sorted by durations, the middle row is neither the middle film by title nor
