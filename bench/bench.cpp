@@ -279,10 +279,9 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     const double startBare = median(
         repetitions, [] {}, [&] { bare.load(); });
     printRow(size, QStringLiteral("démarrage jusqu'à la liste"), startProgram, startBare);
-    if (size == serverSize) {
-        liste.reset();
-        benchmarkServerStart(size, repetitions, database, startProgram);
-        liste = startListe();
+    if (!liste) {
+        out() << QStringLiteral("| %1 | la liste générée n'a pas pu être ouverte | - | - | - |\n").arg(size);
+        return;
     }
 
     bool byDurations = true;
@@ -407,6 +406,13 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
              layoutProgram, layoutBare);
 
     benchmarkImport(size, repetitions, *liste, bare, folder.path());
+
+    // Last: once the driver manager has seen the data source registered for the
+    // server, this process would not see it registered for the file again.
+    if (size == serverSize) {
+        liste.reset();
+        benchmarkServerStart(size, repetitions, database, startProgram);
+    }
 }
 
 } // namespace
