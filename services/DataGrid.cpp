@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -83,6 +85,48 @@ public:
 
 private:
     DataGrid& m_grid;
+};
+
+// A scroll bar that is drawn again only when what it shows changes: a list
+// that loses or gains one film among thousands leaves the slider on the same
+// pixels, and Qt would otherwise repaint the whole bar at every change of range.
+class DataGrid::ScrollBar : public QScrollBar
+{
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderRangeChange && look() == m_drawn)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QScrollBar::paintEvent(event);
+        m_drawn = look();
+    }
+
+private:
+    // The slider's place, and whether either end is reached (its arrow then looks disabled).
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    std::optional<Look> m_drawn;
 };
 
 // After a row is taken out, Qt's table view lays everything out again: it
@@ -172,6 +216,7 @@ DataGrid::DataGrid(QWidget* parent)
     m_caption->setBackgroundRole(QPalette::Button);
     layout->addWidget(m_caption);
     layout->addWidget(m_view);
+    m_view->setVerticalScrollBar(new ScrollBar(Qt::Vertical, m_view));
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -63,6 +63,7 @@ private:
         bool visible = true;
     };
     class Model;
+    class ScrollBar;
     class View;
 
     void applyColumnState(int column);

@@ -43,17 +43,23 @@ const QString fourFilms =
     TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1"), QStringLiteral("Alien|1H57|2"),
                              QStringLiteral("alien|0H59|1"), QStringLiteral("Brazil|1H57|1")});
 
-// Films "Film 00" to "Film 59", each of its own running time, so that the
-// title order and the duration order differ.
+// Films "Film 00" to "Film 59" (as many digits as the count needs), each of its
+// own running time, so that the title order and the duration order differ.
+QString numberedFilms(int count)
+{
+    const int digits = static_cast<int>(QString::number(count - 1).size());
+    QStringList films;
+    for (int i = 0; i < count; ++i)
+        films << QStringLiteral("Film %1|%2H%3|1")
+                     .arg(i, digits, 10, QLatin1Char('0'))
+                     .arg((count - 1 - i) / 10)
+                     .arg((count - 1 - i) % 10 * 5, 2, 10, QLatin1Char('0'));
+    return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films);
+}
+
 QString sixtyFilms()
 {
-    QStringList films;
-    for (int i = 0; i < 60; ++i)
-        films << QStringLiteral("Film %1|%2H%3|1")
-                     .arg(i, 2, 10, QLatin1Char('0'))
-                     .arg((59 - i) / 10)
-                     .arg((59 - i) % 10 * 5, 2, 10, QLatin1Char('0'));
-    return TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films);
+    return numberedFilms(60);
 }
 
 // The current film: shown on a shown column, and inside the visible part of the grid.
@@ -311,23 +317,27 @@ private Q_SLOTS:
     // shown, and which row the view starts at once the grid is shown.
     void deletionRedrawsTheGridAsAWholeDrawingWould_data()
     {
+        QTest::addColumn<int>("films");
         QTest::addColumn<int>("firstShown");
         QTest::addColumn<int>("current");
-        QTest::newRow("premier film visible") << 20 << 20;
-        QTest::newRow("film du milieu") << 20 << 25;
-        QTest::newRow("dernier film visible") << 0 << -1;
-        QTest::newRow("liste vue jusqu'au bout") << -1 << 59;
-        QTest::newRow("film au-dessus de la vue") << 30 << 10;
-        QTest::newRow("film au-dessous de la vue") << 0 << 50;
+        QTest::newRow("premier film visible") << 60 << 20 << 20;
+        QTest::newRow("film du milieu") << 60 << 20 << 25;
+        QTest::newRow("dernier film visible") << 60 << 0 << -1;
+        QTest::newRow("liste vue jusqu'au bout") << 60 << -1 << 59;
+        QTest::newRow("film au-dessus de la vue") << 60 << 30 << 10;
+        QTest::newRow("film au-dessous de la vue") << 60 << 0 << 50;
+        // The slider keeps its pixels when one film of thousands goes.
+        QTest::newRow("longue liste") << 3000 << 1000 << 1005;
     }
 
     // After a deletion the grid draws only what moved; what is on the screen must
     // be what drawing the whole window anew gives, scroll bar included.
     void deletionRedrawsTheGridAsAWholeDrawingWould()
     {
+        QFETCH(int, films);
         QFETCH(int, firstShown);
         QFETCH(int, current);
-        TestCatalogue catalogue(sixtyFilms());
+        TestCatalogue catalogue(numberedFilms(films));
         const auto liste = catalogue.start();
         QVERIFY(liste);
         liste->show();
@@ -340,8 +350,8 @@ private Q_SLOTS:
         liste->Adodc1().Recordset().setCurrentPosition(row);
         bar->setValue(firstShown < 0 ? bar->maximum() : firstShown);
         QCoreApplication::processEvents();
-        const RecordSet& films = liste->Adodc1().Recordset();
-        const QString deleted = films.valueAt(row, films.fieldIndex(QStringLiteral("Titre")));
+        const RecordSet& shown = liste->Adodc1().Recordset();
+        const QString deleted = shown.valueAt(row, shown.fieldIndex(QStringLiteral("Titre")));
 
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->Command3_Click();
