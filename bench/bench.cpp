@@ -427,7 +427,7 @@ int main(int argc, char** argv)
     if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
         out() << "Utilisation : bench [--sizes N,N,...] [--repetitions N]\n"
                  "Mesure le programme sur des listes générées (1000, 10000 et 100000 films par défaut,\n"
-                 "5 mesures de chaque travail) face au même travail fait par SQLite nu ; imprime les\n"
+                 "9 mesures de chaque travail) face au même travail fait par SQLite nu ; imprime les\n"
                  "médianes en millisecondes et leur rapport, en tableau Markdown.\n";
         return 0;
     }
@@ -440,7 +440,7 @@ int main(int argc, char** argv)
     }
 
     QList<int> sizes = {1000, 10000, 100000};
-    int repetitions = 5;
+    int repetitions = 9;
     for (int i = 1; i < arguments.size(); i += 2) {
         const bool hasValue = i + 1 < arguments.size();
         if (hasValue && arguments.at(i) == QLatin1String("--sizes")) {
