@@ -183,7 +183,8 @@ private:
         QHeaderView* rows = verticalHeader();
         QScrollBar* bar = verticalScrollBar();
         const int maximum = rows->count() - rows->hiddenSectionCount() - bar->pageStep();
-        if (verticalScrollMode() != ScrollPerItem || maximum < 1 || bar->maximum() < 1 || bar->value() > maximum)
+        if (verticalScrollMode() != ScrollPerItem || maximum < 1 || bar->maximum() < 1 ||
+            bar->value() > maximum)
             return false;
         {
             const QSignalBlocker silent(bar);
@@ -196,7 +197,8 @@ private:
         } else {
             // The rows below move up into the removed row's place; only the
             // strip that frees at the bottom needs drawing.
-            cells->scroll(0, -removed.height(), QRect(0, removed.bottom() + 1, cells->width(), cells->height()));
+            cells->scroll(0, -removed.height(),
+                          QRect(0, removed.bottom() + 1, cells->width(), cells->height()));
         }
         return true;
     }
@@ -228,7 +230,8 @@ DataGrid::DataGrid(QWidget* parent)
     m_view->horizontalHeader()->setHighlightSections(false);
     // Not highlighting, the column headings have no use for the film selected:
     // sharing the view's selection they would be repainted at every move.
-    m_view->horizontalHeader()->setSelectionModel(new QItemSelectionModel(m_model, m_view->horizontalHeader()));
+    m_view->horizontalHeader()->setSelectionModel(
+        new QItemSelectionModel(m_model, m_view->horizontalHeader()));
     // Every part of the grid under the pointer reports its moves: the cells, the
     // headers, the scroll bars, the corner between them and the caption.
     const QList<QWidget*> watched = {m_view->viewport(),
