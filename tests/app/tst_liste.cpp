@@ -313,8 +313,8 @@ private Q_SLOTS:
         QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
     }
 
-    // Where the deleted film is on the screen, counted in rows from the first one
-    // shown, and which row the view starts at once the grid is shown.
+    // How many films, the first row shown (-1: the list seen to its end) and the
+    // film deleted (-1: the last one shown).
     void deletionRedrawsTheGridAsAWholeDrawingWould_data()
     {
         QTest::addColumn<int>("films");
@@ -345,10 +345,10 @@ private Q_SLOTS:
         QTableView* view = liste->DataGrid1().view();
         QScrollBar* bar = view->verticalScrollBar();
         QVERIFY2(bar->maximum() > 0, "the list must be longer than the grid");
-        bar->setValue(firstShown < 0 ? bar->maximum() : firstShown);
-        const int row = current < 0 ? bar->value() + bar->pageStep() - 1 : current;
-        liste->Adodc1().Recordset().setCurrentPosition(row);
-        bar->setValue(firstShown < 0 ? bar->maximum() : firstShown);
+        const int first = firstShown < 0 ? bar->maximum() : firstShown;
+        const int row = current < 0 ? first + bar->pageStep() - 1 : current;
+        liste->Adodc1().Recordset().setCurrentPosition(row); // which scrolls it into view
+        bar->setValue(first);
         QCoreApplication::processEvents();
         const RecordSet& shown = liste->Adodc1().Recordset();
         const QString deleted = shown.valueAt(row, shown.fieldIndex(QStringLiteral("Titre")));
