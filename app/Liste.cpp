@@ -15,8 +15,6 @@
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/Catalogue.h"
-#include "store/CatalogueUpgrade.h"
-#include "store/EngineChoice.h"
 #include "store/FailureReason.h"
 #include "store/ODBC.h"
 
@@ -37,22 +35,15 @@ QString titlesAsLoaded()
     return Catalogue::sortText(Catalogue::Film::title(), Catalogue::Film::runningTime().toLower());
 }
 
-QString accessDatabaseText(const QString& path)
-{
-    return QStringLiteral("Le fichier « %1 » est une base de données Microsoft Access (Jet ou ACE).\r\n"
-                          "Pelirex ne peut pas l'ouvrir telle quelle : sa liste de films est une base "
-                          "SQLite.\r\nLe fichier n'a pas été modifié.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 } // namespace
 
 Liste::Liste(QWidget* parent)
-    : QMainWindow(parent), m_adodc1(ProgramFolder::catalogueConnectionText(), Catalogue::Table::films()),
-      m_adodc2(ProgramFolder::catalogueConnectionText(), Catalogue::Table::settings())
+    : QMainWindow(parent), m_catalogue(ProgramFolder::databasePath())
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
+    // Settings that someone else changed, or that a conflict brought back, show at once.
+    connect(&m_catalogue, &CatalogueSession::settingsChanged, this, &Liste::showStoredColumns);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
 }
@@ -65,21 +56,8 @@ Liste::~Liste()
 bool Liste::openCatalogue(QString* error)
 {
     m_openError.clear();
-    m_accessDatabase = false;
-    if (!EngineChoice::usesServer()) {
-        const QString path = ProgramFolder::databasePath();
-        if (CatalogueUpgrade::isAccessDatabase(path)) {
-            m_accessDatabase = true;
-            m_openError = accessDatabaseText(path);
-            if (error)
-                *error = m_openError;
-            return false;
-        }
-        // A catalogue left in its earlier form still works inside the program (on a
-        // read-only medium, say): its conversion is tried again at the next opening.
-        CatalogueUpgrade::removeTitleCollation(path);
-    }
-    const bool opened = m_adodc1.open(&m_openError) && m_adodc2.open(&m_openError);
+    m_catalogue.setFilePath(ProgramFolder::databasePath());
+    const bool opened = m_catalogue.open(&m_openError);
     if (error)
         *error = m_openError;
     return opened;
@@ -91,14 +69,19 @@ bool Liste::Form_Load()
     bool started = false;
     Intro::showModal(nullptr, [&] { started = startBehindSplash(registered); });
     // What the user is shown, messages or the list, comes once the splash has closed.
-    if (!started && m_accessDatabase) {
+    const CatalogueSession::OpenFailure failure = m_catalogue.openFailure();
+    if (!started && failure == CatalogueSession::OpenFailure::AccessDatabase) {
         MessageBox::show(this, m_openError, MessageBox::programTitle(), MessageBox::Icon::Critical);
+        return false;
+    }
+    if (!started && failure == CatalogueSession::OpenFailure::AlreadyOpen) {
+        MessageBox::show(this, m_openError, MessageBox::programTitle(), MessageBox::Icon::Information);
         return false;
     }
     if (!registered)
         MessageBox::show(this, ODBC::registrationFailureText());
     if (started) {
-        if (!ODBC::hasProgramFunctions(m_adodc1.connection()))
+        if (!m_catalogue.hasProgramFunctions())
             MessageBox::show(
                 this,
                 QStringLiteral("Les fonctions de Pelirex n'ont pas pu être ajoutées à la base de "
@@ -126,7 +109,7 @@ bool Liste::startBehindSplash(bool& registered)
     setDesignSize();
     openCatalogue();
     m_databasePath = ProgramFolder::databasePath();
-    registered = ODBC::RegisterChosenDataSource(m_databasePath, ODBC::dataSourceName());
+    registered = m_catalogue.registerDataSource();
     if (!runStartupSteps())
         return false;
     prepareToShow();
@@ -135,16 +118,17 @@ bool Liste::startBehindSplash(bool& registered)
 
 bool Liste::runStartupSteps()
 {
-    if (!m_adodc1.isOpen() || !m_adodc2.isOpen() || !m_adodc1.Recordset().MoveLast())
+    if (!m_catalogue.isOpen())
         return false;
+    m_catalogue.films().MoveLast(); // an empty list is opened, and said so once shown
     RefreshFilmCount();
     if (!settingsRow().setSortOrder(SortOrder::ByTitles))
         return false;
     setSortChecks(true);
     if (!appendExtraColumns())
         return false;
-    return m_adodc1.Recordset().Update() && m_adodc1.Refresh() &&
-           m_adodc1.Recordset().setSort(titlesAsLoaded());
+    return m_catalogue.films().Update() && m_catalogue.filmsControl().Refresh() &&
+           m_catalogue.films().setSort(titlesAsLoaded());
 }
 
 void Liste::prepareToShow()
@@ -160,7 +144,7 @@ void Liste::prepareToShow()
 bool Liste::appendExtraColumns()
 {
     const SettingsRow settings = settingsRow();
-    const RecordSet& films = m_adodc1.Recordset();
+    const RecordSet& films = m_catalogue.films();
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& entry = m_extraColumns[static_cast<size_t>(i - 1)];
         if (!settings.readExtraColumn(i, entry))
@@ -172,6 +156,13 @@ bool Liste::appendExtraColumns()
             return false;
     }
     return true;
+}
+
+void Liste::showStoredColumns()
+{
+    removeExtraColumns();
+    appendExtraColumns();
+    setSortChecks(settingsRow().sortOrder() != SortOrder::ByRunningTimes);
 }
 
 void Liste::removeExtraColumns()
@@ -192,14 +183,14 @@ QString Liste::filmCountText() const
 
 void Liste::RefreshFilmCount()
 {
-    RecordSet& films = m_adodc1.Recordset();
+    RecordSet& films = m_catalogue.films();
     films.MoveLast();
     writeCount(films.RecordCount());
 }
 
 void Liste::ApplyCurrentSort()
 {
-    m_adodc1.Recordset().setSort(m_trietitre->isChecked() ? Catalogue::byTitles()
+    m_catalogue.films().setSort(m_trietitre->isChecked() ? Catalogue::byTitles()
                                                           : Catalogue::byRunningTimes());
 }
 
@@ -211,7 +202,7 @@ void Liste::setSortChecks(bool byTitles)
 
 void Liste::sortBy(SortOrder order, const QString& sortText)
 {
-    m_adodc1.Recordset().setSort(sortText);
+    m_catalogue.films().setSort(sortText);
     settingsRow().setSortOrder(order);
     setSortChecks(order == SortOrder::ByTitles);
 }
@@ -234,35 +225,47 @@ void Liste::trieduree_Click()
     sortBy(SortOrder::ByRunningTimes, Catalogue::byRunningTimes());
 }
 
+void Liste::showLastFilmKept()
+{
+    MessageBox::show(this,
+                     QStringLiteral("Au moins un film doit rester présent dans la base.\r\n"
+                                    "Utilisez Modifier pour changer le titre, la durée..."),
+                     QStringLiteral("Impossible d'effacer le dernier film"), MessageBox::Icon::Critical);
+}
+
+void Liste::showRefusedDeletion(const QString& error)
+{
+    QString text = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
+                                  "vous n'essayez pas d'effacer une ligne vide\r\n"
+                                  "ou que ce film n'est pas en double");
+    // A refusal of the database itself has a reason of its own, said after;
+    // so has, on a shared list, a film someone else changed meanwhile.
+    if (FailureReason::isDriverDiagnostic(error))
+        text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
+    else if (m_catalogue.onServer() && !error.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + error;
+    MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
+}
+
 void Liste::Command3_Click()
 {
-    if (m_text1->text().trimmed().toDouble() <= 1) {
-        MessageBox::show(this,
-                         QStringLiteral("Au moins un film doit rester présent dans la base.\r\n"
-                                        "Utilisez Modifier pour changer le titre, la durée..."),
-                         QStringLiteral("Impossible d'effacer le dernier film"), MessageBox::Icon::Critical);
-        return;
-    }
+    if (m_text1->text().trimmed().toDouble() <= 1)
+        return showLastFilmKept();
     if (MessageBox::show(this, QStringLiteral("Confirmez vous l'effacement ?"),
                          QStringLiteral("Effacement..."), MessageBox::Icon::None,
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
-    RecordSet& films = m_adodc1.Recordset();
     QString error;
-    if (!films.Delete(&error)) {
-        QString text = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"
-                                      "vous n'essayez pas d'effacer une ligne vide\r\n"
-                                      "ou que ce film n'est pas en double");
-        // A refusal of the database itself has a reason of its own, said after;
-        // so has, on a shared list, a film someone else changed meanwhile.
-        if (FailureReason::isDriverDiagnostic(error))
-            text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
-        else if (m_adodc1.engine() == OdbcApi::Engine::Server && !error.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + error;
-        MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"),
-                         MessageBox::Icon::Critical);
+    // On a shared list the database itself keeps the last film, whatever this window counted.
+    if (!m_catalogue.deleteCurrentFilm(&error)) {
+        if (m_catalogue.films().lastDeleteKeptLastRow()) {
+            showOthersChanges();
+            showLastFilmKept();
+        } else {
+            showRefusedDeletion(error);
+        }
     }
-    writeCount(films.RecordCount());
+    writeCount(m_catalogue.films().RecordCount());
 }
 
 void Liste::Command1_Click()
@@ -303,7 +306,7 @@ void Liste::mnuserveur_Click()
 bool Liste::failedOnServer()
 {
     // Not a first start: the list on the server could not be read.
-    if (!EngineChoice::usesServer())
+    if (!m_catalogue.onServer())
         return false;
     ServerSwitch::offerFileAfterFailedStart(this, m_openError);
     return true;
@@ -318,15 +321,16 @@ void Liste::changeEvent(QEvent* event)
 
 void Liste::showOthersChanges()
 {
-    RecordSet& films = m_adodc1.Recordset();
-    if (!films.changedElsewhere())
+    if (!m_catalogue.isOpen())
         return;
-    const qint64 current = films.currentKey();
-    if (!m_adodc1.Refresh())
+    if (m_catalogue.settingsChangedElsewhere())
+        m_catalogue.reloadSettings();
+    if (!m_catalogue.films().changedElsewhere() || !m_catalogue.refreshFilms())
         return;
+    const qint64 current = m_catalogue.films().currentKey();
     ApplyCurrentSort();
     RefreshFilmCount();
-    films.moveToKey(current);
+    m_catalogue.films().moveToKey(current);
 }
 
 void Liste::mnuexport_Click()
@@ -351,9 +355,7 @@ void Liste::Command2_Click()
 
 bool Liste::storePendingSettings(QString* error)
 {
-    if (!m_adodc2.isOpen())
-        return true;
-    return m_adodc2.Recordset().Update(error);
+    return m_catalogue.storeSettings(error);
 }
 
 void Liste::closeEvent(QCloseEvent* event)
@@ -370,18 +372,12 @@ void Liste::closeEvent(QCloseEvent* event)
 
 bool Liste::closeCatalogue(QString* error)
 {
-    if (!storePendingSettings(error))
-        return false;
-    m_adodc1.close();
-    m_adodc2.close();
-    return true;
+    return m_catalogue.close(error);
 }
 
 bool Liste::reopenCatalogue(QString* error)
 {
     removeExtraColumns();
-    m_adodc1.setConnectionText(ProgramFolder::catalogueConnectionText());
-    m_adodc2.setConnectionText(ProgramFolder::catalogueConnectionText());
     QString reason;
     if (!openCatalogue(&reason) || !runStartupSteps()) {
         if (error)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/MainListAccess.h"
-#include "store/DataControl.h"
+#include "store/CatalogueSession.h"
 
 #include <QMainWindow>
 
@@ -28,8 +28,7 @@ public:
     bool Form_Load();
 
     // MainListAccess
-    DataControl& Adodc1() override { return m_adodc1; }
-    DataControl& Adodc2() override { return m_adodc2; }
+    CatalogueSession& catalogue() override { return m_catalogue; }
     DataGrid& DataGrid1() override { return *m_dataGrid1; }
     ExtraColumns& extraColumns() override { return m_extraColumns; }
     void RefreshFilmCount() override;
@@ -90,18 +89,19 @@ private:
     void prepareToShow();
     bool appendExtraColumns();
     void removeExtraColumns();
+    void showStoredColumns();
     void writeCount(int count);
     bool openCatalogue(QString* error = nullptr);
     bool failedOnServer();
+    void showRefusedDeletion(const QString& error);
+    void showLastFilmKept();
     // Shows what others changed in the list since it was read.
     void showOthersChanges();
 
-    DataControl m_adodc1;
-    DataControl m_adodc2;
+    CatalogueSession m_catalogue;
     ExtraColumns m_extraColumns;
     QString m_databasePath;
     QString m_openError;
-    bool m_accessDatabase = false; // the catalogue file is an Access database, left untouched
 
     QWidget* m_client = nullptr;
     QLabel* m_label2 = nullptr;

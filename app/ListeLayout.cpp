@@ -105,7 +105,7 @@ void Liste::buildControls()
     m_label2->setStyleSheet(QStringLiteral("color: white; background-color: #808080;"));
 
     m_dataGrid1 = new DataGrid(m_client);
-    m_dataGrid1->setRecordSet(&m_adodc1.Recordset());
+    m_dataGrid1->setRecordSet(&m_catalogue.films());
     m_dataGrid1->setObjectName(QStringLiteral("DataGrid1"));
     m_dataGrid1->setGeometry(Twips::rect(240, 600, 8175, 5175));
     m_dataGrid1->setCaption(QStringLiteral("Liste des films DivX / MP4"));

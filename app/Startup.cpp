@@ -1,13 +1,12 @@
 #include "app/Startup.h"
 
 #include "app/Liste.h"
-#include "services/CatalogueLock.h"
 #include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "services/QuitOnSignal.h"
-#include "store/EngineChoice.h"
+#include "store/CatalogueSession.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -28,20 +27,14 @@ int runPelirex(const std::function<void(Liste&)>& listShown)
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtFrench);
 
-    // Several programs share a list on a server; only the file is one program's at a time.
-    const bool onServer = EngineChoice::usesServer();
+    // Several programs share a list on a server; the file is one program's at a
+    // time, which the catalogue's opening sees to.
     QString problem;
-    if (onServer) {
-        EngineChoice::setServerPassword(ProgramSettings::serverPassword());
+    if (CatalogueSession::serverChosen()) {
+        CatalogueSession::setServerPassword(ProgramSettings::serverPassword());
     } else if (!ProgramFolder::provideCatalogue(&problem)) {
         MessageBox::show(nullptr, problem, MessageBox::programTitle(), MessageBox::Icon::Critical);
         return 1;
-    }
-    CatalogueLock lock(ProgramFolder::databasePath());
-    if (!onServer && !lock.tryLock()) {
-        MessageBox::show(nullptr, CatalogueLock::alreadyOpenText(), MessageBox::programTitle(),
-                         MessageBox::Icon::Information);
-        return 0;
     }
     Liste liste;
     if (!liste.Form_Load() || terminationRequested())

@@ -178,7 +178,7 @@ void frmcol::Check_Click(int i)
 
 void frmcol::fillFromSettings()
 {
-    RecordSet& settings = m_liste.Adodc2().Recordset();
+    RecordSet& settings = m_liste.catalogue().settingsControl().Recordset();
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)];
         // A field that cannot be read leaves its text null, and its row unticked.
@@ -243,9 +243,7 @@ void frmcol::Command2_Click()
     removeExtraColumns();
     storeSettings();
     addExtraColumns(widths);
-    DataControl& films = m_liste.Adodc1();
-    films.Recordset().Update();
-    films.Refresh();
+    m_liste.catalogue().refreshFilms();
     m_liste.ApplyCurrentSort();
     saveSettings();
     accept();
@@ -302,7 +300,7 @@ void frmcol::storeSettings()
 void frmcol::addExtraColumns(const Widths& widths)
 {
     DataGrid& grid = m_liste.DataGrid1();
-    const RecordSet& films = m_liste.Adodc1().Recordset();
+    const RecordSet& films = m_liste.catalogue().films();
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const Row& entry = row(i);
         grid.appendColumn(entry.nom->currentText(), films.fieldName(Catalogue::Film::extra(i)),
@@ -314,12 +312,9 @@ void frmcol::addExtraColumns(const Widths& widths)
 // not go unnoticed, since the next start builds the columns from them.
 void frmcol::saveSettings()
 {
-    DataControl& settings = m_liste.Adodc2();
     QString error;
-    if (settings.Recordset().Update(&error)) {
-        settings.Refresh();
+    if (m_liste.catalogue().storeSettings(&error))
         return;
-    }
     MessageBox::show(
         this,
         QStringLiteral("Les colonnes de la liste ont été modifiées, mais leurs réglages n'ont pas pu "

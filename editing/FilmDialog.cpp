@@ -281,11 +281,13 @@ bool FilmDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-FilmDialog::FieldValues FilmDialog::enteredFilm() const
+Film FilmDialog::enteredFilm() const
 {
-    return {{Catalogue::Film::title(), m_titre->text()},
-            {Catalogue::Film::runningTime(), m_duree->text()},
-            {Catalogue::Film::cdCount(), m_nombre->currentText()}};
+    Film film;
+    film.title = m_titre->text();
+    film.runningTime = m_duree->text();
+    film.cdCount = m_nombre->currentText();
+    return film;
 }
 
 bool FilmDialog::hasRequiredFields() const
@@ -304,22 +306,10 @@ void FilmDialog::showBadRunningTime()
                      QStringLiteral("Format incompatible"), MessageBox::Icon::Critical);
 }
 
-RecordSet& FilmDialog::films()
+bool FilmDialog::storeNewFilm(Film film)
 {
-    return m_liste.Adodc1().Recordset();
-}
-
-bool FilmDialog::storeFilm(bool newRow, const FieldValues& values)
-{
-    RecordSet& rows = films();
     QString error;
-    bool stored = !newRow || rows.AddNew(&error);
-    for (auto value = values.cbegin(); stored && value != values.cend(); ++value)
-        stored = rows.setField(value->first, value->second, &error);
-    if (stored)
-        stored = rows.Update(&error);
-    if (!stored) {
-        rows.CancelUpdate();
+    if (!m_liste.catalogue().addFilm(film, &error)) {
         reportRefusedSave(error);
         return false;
     }
@@ -337,7 +327,7 @@ void FilmDialog::reportRefusedSave(const QString& reason)
 void FilmDialog::reloadFilmList()
 {
     QString error;
-    if (!m_liste.Adodc1().Refresh(&error)) {
+    if (!m_liste.catalogue().refreshFilms(&error)) {
         MessageBox::show(
             this,
             QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +

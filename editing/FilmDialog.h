@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Catalogue.h"
+#include "store/Film.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,7 +16,6 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class RecordSet;
 
 // The layout, key hooks, extra rows and detail panel that the new-film and the
 // modify-film dialogs share. Each dialog adds its own buttons and what it does
@@ -44,7 +44,6 @@ protected:
         double picflechLeft;
         double picflechBasLeft;
     };
-    using FieldValues = QList<std::pair<QString, QString>>;
 
     FilmDialog(MainListAccess& liste, const Placement& design, QWidget* parent);
 
@@ -55,18 +54,18 @@ protected:
     // Centres the dialog on the screen as it stands after loading.
     void placeOnScreen();
 
-    // Writes the values into the current film row (into a new one when asked),
-    // saves it and shows the list again in its sort order. A refused row is
-    // dropped from the record set and explained; false then.
-    bool storeFilm(bool newRow, const FieldValues& values);
+    // Adds the film and shows the list again in its sort order. A refused film
+    // is explained; false then.
+    bool storeNewFilm(Film film);
+    // Reads the list again after a change and shows it in its sort order.
+    void reloadFilmList();
     void reportRefusedSave(const QString& reason);
     // Both dialogs refuse a wrongly shaped running time with the same message.
     void showBadRunningTime();
-    // Title, running time and CD count as typed, by field name.
-    FieldValues enteredFilm() const;
+    // Title, running time and CD count as typed.
+    Film enteredFilm() const;
     bool hasRequiredFields() const;
     bool isRunningTimeValid() const;
-    RecordSet& films();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -84,7 +83,6 @@ private:
     void buildDetailPanel();
     void setRowActive(int index, bool active);
     bool applyKeyFilter(QLineEdit* box, const QKeyEvent& event, int (FilmDialog::*handler)(int));
-    void reloadFilmList();
 
     QLabel* m_picflech = nullptr;
     QLabel* m_picflechBas = nullptr;

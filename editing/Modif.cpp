@@ -4,7 +4,6 @@
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "store/Catalogue.h"
-#include "store/DataControl.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -45,7 +44,7 @@ Modif::Modif(MainListAccess& liste, QWidget* parent) : FilmDialog(liste, {2175, 
 
 void Modif::open(MainListAccess& liste)
 {
-    if (!liste.Adodc1().Recordset().hasCurrentRow()) {
+    if (liste.catalogue().currentFilm().number == 0) {
         MessageBox::show(liste.dialogParent(),
                          QStringLiteral("Sélectionnez d'abord dans la liste le film à modifier."),
                          MessageBox::programTitle(), MessageBox::Icon::Information);
@@ -69,21 +68,15 @@ void Modif::setFocusOrder()
 
 void Modif::fillFromCurrentFilm()
 {
-    const RecordSet& rows = films();
-    // A field that cannot be read or holds no value leaves its box as loaded.
-    const auto read = [&rows](const QString& name) {
-        bool ok = false;
-        const QString value = rows.field(name, &ok);
-        return ok ? value : QString();
-    };
-    m_filmKey = rows.currentKey();
+    m_read = m_liste.catalogue().currentFilm();
     m_loaded.clear();
-    showValue(m_titre, Catalogue::Film::title(), read(Catalogue::Film::title()));
-    showValue(m_duree, Catalogue::Film::runningTime(), read(Catalogue::Film::runningTime()));
-    showValue(m_nombre->lineEdit(), Catalogue::Film::cdCount(), read(Catalogue::Film::cdCount()));
+    // A field that holds no value leaves its box as loaded.
+    showValue(m_titre, Catalogue::Film::title(), m_read.title);
+    showValue(m_duree, Catalogue::Film::runningTime(), m_read.runningTime);
+    showValue(m_nombre->lineEdit(), Catalogue::Film::cdCount(), m_read.cdCount);
     // An extra box shows only a value that is not empty.
     for (size_t i = 0; i < m_texts.size(); ++i) {
-        const QString value = read(extraField(i));
+        const QString& value = m_read.extras[i];
         showValue(m_texts[i], extraField(i), value.isEmpty() ? QString() : value);
     }
 }
@@ -122,18 +115,50 @@ void Modif::Command2_Click()
         m_duree->setFocus();
         return;
     }
-    if (!selectEditedFilm())
+    QString error;
+    Film current;
+    if (m_liste.catalogue().saveFilm(editedFilm(), m_read, &error, &current)) {
+        reloadFilmList();
+        accept();
         return;
-    FieldValues values = enteredFilm();
-    for (auto& [field, text] : values)
-        text = valueToWrite(field, text);
-    // An empty extra box is stored as one blank.
+    }
+    if (current.number == 0)
+        return reportRefusedSave(error);
+    // Someone else changed the film: the boxes the user did not edit take its
+    // values now, and a new « OK » stores this user's own changes knowingly.
+    showCurrentValues(current);
+    m_liste.ApplyCurrentSort();
+    MessageBox::show(this, error, MessageBox::programTitle(), MessageBox::Icon::Critical);
+}
+
+// The values to store: a box the user left as it was shown gives back the
+// stored value; an empty extra box is stored as one blank.
+Film Modif::editedFilm() const
+{
+    Film film = m_read;
+    film.title = valueToWrite(Catalogue::Film::title(), m_titre->text());
+    film.runningTime = valueToWrite(Catalogue::Film::runningTime(), m_duree->text());
+    film.cdCount = valueToWrite(Catalogue::Film::cdCount(), m_nombre->currentText());
     for (size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = valueToWrite(extraField(i), m_texts[i]->text());
-        values.append({extraField(i), text.isEmpty() ? QStringLiteral(" ") : text});
+        film.extras[i] = text.isEmpty() ? QStringLiteral(" ") : text;
     }
-    if (storeFilm(false, values))
-        accept();
+    return film;
+}
+
+void Modif::showCurrentValues(const Film& current)
+{
+    const auto refresh = [&](QLineEdit* box, const QString& field) {
+        const auto loaded = m_loaded.constFind(field);
+        if (loaded != m_loaded.constEnd() && box->text() == loaded->shown)
+            showValue(box, field, current.value(field));
+    };
+    refresh(m_titre, Catalogue::Film::title());
+    refresh(m_duree, Catalogue::Film::runningTime());
+    refresh(m_nombre->lineEdit(), Catalogue::Film::cdCount());
+    for (size_t i = 0; i < m_texts.size(); ++i)
+        refresh(m_texts[i], extraField(i));
+    m_read = current;
 }
 
 void Modif::Command1_Click()
@@ -141,12 +166,3 @@ void Modif::Command1_Click()
     reject();
 }
 
-// The film list may have moved since the dialog opened: the film is found
-// again by its row's key before anything is written.
-bool Modif::selectEditedFilm()
-{
-    if (films().moveToKey(m_filmKey))
-        return true;
-    reportRefusedSave(QStringLiteral("ce film ne figure plus dans la liste."));
-    return false;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/FilmDialog.h"
+#include "store/Film.h"
 
 #include <QHash>
 
@@ -34,13 +35,14 @@ private:
         QString shown;  // the text its box showed then
     };
 
-    bool selectEditedFilm();
+    Film editedFilm() const;
+    void showCurrentValues(const Film& current);
     void setFocusOrder();
     void showValue(QLineEdit* box, const QString& field, const QString& value);
     QString valueToWrite(const QString& field, const QString& text) const;
 
     QToolButton* m_command1 = nullptr;
     QToolButton* m_command2 = nullptr;
-    qint64 m_filmKey = 0;
+    Film m_read; // the film as read when the dialog opened, or as stored at the last conflict
     QHash<QString, Loaded> m_loaded;
 };

@@ -103,13 +103,13 @@ bool Nouv::addFilm()
         focusRunningTime();
         return false;
     }
-    FieldValues values = enteredFilm();
+    Film film = enteredFilm();
     // An empty extra box leaves its field without a value.
     for (size_t i = 0; i < m_texts.size(); ++i) {
         if (!m_texts[i]->text().isEmpty())
-            values.append({Catalogue::Film::extra(static_cast<int>(i) + 1), m_texts[i]->text()});
+            film.extras[i] = m_texts[i]->text();
     }
-    return storeFilm(true, values);
+    return storeNewFilm(film);
 }
 
 void Nouv::focusRunningTime()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/DataControl.h"
+#include "store/CatalogueSession.h"
 #include "store/SettingsRow.h"
 
 #include <QString>
@@ -14,8 +14,11 @@ class MainListAccess
 public:
     virtual ~MainListAccess() = default;
 
-    virtual DataControl& Adodc1() = 0; // films
-    virtual DataControl& Adodc2() = 0; // settings; its current row is the settings row
+    // The catalogue: every read and write of films and settings goes through it.
+    virtual CatalogueSession& catalogue() = 0;
+    // The main list's data controls: films, and the settings whose current row is the settings row.
+    DataControl& Adodc1() { return catalogue().filmsControl(); }
+    DataControl& Adodc2() { return catalogue().settingsControl(); }
     virtual DataGrid& DataGrid1() = 0;
     // The extra-column settings exactly as last read from the settings row.
     virtual ExtraColumns& extraColumns() = 0;
@@ -23,11 +26,11 @@ public:
     virtual void ApplyCurrentSort() = 0;
     virtual QWidget* dialogParent() = 0;
 
-    // Closes both record sets (pending settings are stored first), so that the
-    // catalogue file can be replaced; false when a pending change could not be stored.
+    // Closes the catalogue (pending settings are stored first), so that it can be
+    // replaced; false when a pending change could not be stored.
     virtual bool closeCatalogue(QString* error = nullptr) = 0;
-    // Opens the catalogue again and shows it as start-up does.
+    // Opens the catalogue the program settings now choose and shows it as start-up does.
     virtual bool reopenCatalogue(QString* error = nullptr) = 0;
 
-    SettingsRow settingsRow() { return SettingsRow(Adodc2().Recordset()); }
+    SettingsRow settingsRow() { return catalogue().settingsRow(); }
 };

@@ -23,6 +23,7 @@ public:
     // current and no sort is set.
     bool Refresh(QString* error = nullptr);
     RecordSet& Recordset() { return m_recordset; }
+    const RecordSet& Recordset() const { return m_recordset; }
     const QString& connectionText() const { return m_connectionText; }
     // Takes effect at the next open().
     void setConnectionText(const QString& text) { m_connectionText = text; }

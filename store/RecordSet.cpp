@@ -91,6 +91,20 @@ qint64 RecordSet::currentKey() const
     return hasCurrentRow() ? m_keys[static_cast<size_t>(physicalRow(m_current))] : 0;
 }
 
+QString RecordSet::currentVersion() const
+{
+    return hasCurrentRow() ? m_versions[static_cast<size_t>(physicalRow(m_current))] : QString();
+}
+
+bool RecordSet::pendingFieldsWithin(const QStringList& names) const
+{
+    for (const auto& [field, before] : m_original) {
+        if (!names.contains(m_fieldNames.at(field), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
 bool RecordSet::moveToKey(qint64 key)
 {
     if (key == 0)
@@ -152,6 +166,7 @@ bool RecordSet::AddNew(QString* error)
 
 bool RecordSet::Update(QString* error)
 {
+    m_conflicted = false;
     if (m_pendingRow < 0)
         return true;
     if (!isOpen()) {
@@ -273,6 +288,7 @@ bool RecordSet::explainConflict(int row, const QString& retry, QString* error)
                            "rien n'a été enregistré."));
         return false;
     }
+    m_conflicted = true;
     takeCurrentValues(statement, row, true);
     QString text = tr("Ce film a été modifié par une autre personne depuis qu'il a été lu ; "
                       "rien n'a été enregistré.\r\nValeurs actuelles :");
@@ -297,9 +313,12 @@ void RecordSet::takeCurrentValues(OdbcApi::Statement& statement, int row, bool k
     const int position = positionOf(row);
     m_versions[static_cast<size_t>(row)] = statement.value(1).toString();
     for (int field = 0; field < fieldCount(); ++field) {
-        if (keepPending && row == m_pendingRow && m_original.count(field) > 0)
-            continue;
         QString value = statement.value(field + leadingColumns).toString();
+        // A pending write stays; what it replaces is now the stored value.
+        if (keepPending && row == m_pendingRow && m_original.count(field) > 0) {
+            m_original[field] = std::move(value);
+            continue;
+        }
         if (value != cell(row, field) || value.isNull() != cell(row, field).isNull()) {
             cell(row, field) = std::move(value);
             m_ranks.forget(row, field);
@@ -341,6 +360,8 @@ void RecordSet::CancelUpdate()
 
 bool RecordSet::Delete(QString* error)
 {
+    m_conflicted = false;
+    m_keptLastRow = false;
     if (!isOpen() || !hasCurrentRow()) {
         setError(error, tr("Aucune ligne n'est sélectionnée."));
         return false;
@@ -352,17 +373,13 @@ bool RecordSet::Delete(QString* error)
     }
     if (!m_connection->reopenIfLost(error))
         return false;
-    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedTable(), m_identity.byVersion);
     qint64 rows = 0;
-    if (!storeNoting([&] { return m_connection->execute(sql, rowCondition(row), error); }, &rows))
+    if (!storeNoting([&] { return deleteRow(row, &rows, error) ? rows : -1; }, &rows))
         return false;
-    if (rows == 0 && m_identity.checksVersion)
-        return explainConflict(row, tr("Supprimez-le à nouveau pour l'effacer malgré tout."), error);
-    if (rows != 1) {
-        if (rows == 0)
-            setError(error, tr("Cette ligne n'existe plus dans la base."));
+    if (rows == 0)
+        return explainRefusedDelete(row, error);
+    if (rows != 1)
         return false;
-    }
     if (row == m_pendingRow)
         clearPending();
     const int position = m_current;
@@ -373,6 +390,48 @@ bool RecordSet::Delete(QString* error)
     if (m_current >= 0)
         Q_EMIT currentChanged(m_current);
     return true;
+}
+
+// The deletion and its check that another row remains are one transaction,
+// after every other program's deletion from the table has ended.
+bool RecordSet::deleteRow(int row, qint64* rows, QString* error)
+{
+    QString sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedTable(), m_identity.byVersion);
+    QVariantList values = rowCondition(row);
+    if (!m_identity.anotherRowRemains.isEmpty()) {
+        sql += QStringLiteral(" AND ") + m_identity.anotherRowRemains;
+        values << m_keys[static_cast<size_t>(row)];
+    }
+    if (m_identity.serializeDeletions.isEmpty()) {
+        *rows = m_connection->execute(sql, values, error);
+        return *rows >= 0;
+    }
+    OdbcApi::Transaction transaction(*m_connection);
+    if (!transaction.begin(error) || m_connection->execute(m_identity.serializeDeletions, {}, error) < 0)
+        return false;
+    *rows = m_connection->execute(sql, values, error);
+    return *rows >= 0 && transaction.commit(error);
+}
+
+// Nothing was deleted: the row is gone, someone else changed it, or it is the last one.
+bool RecordSet::explainRefusedDelete(int row, QString* error)
+{
+    OdbcApi::Statement statement(*m_connection);
+    QString detail;
+    const QVariantList key =
+        m_identity.bindsKey ? QVariantList{m_keys[static_cast<size_t>(row)]} : QVariantList{};
+    const bool found = statement.execute(rowReadSql(), key, &detail) && statement.fetch(&detail);
+    const bool unchanged = found && statement.value(1).toString() == m_versions[static_cast<size_t>(row)];
+    statement.release();
+    if (unchanged && !m_identity.anotherRowRemains.isEmpty()) {
+        m_keptLastRow = true;
+        setError(error, tr("Au moins un film doit rester présent dans la base."));
+        return false;
+    }
+    if (found && m_identity.checksVersion)
+        return explainConflict(row, tr("Supprimez-le à nouveau pour l'effacer malgré tout."), error);
+    setError(error, tr("Cette ligne n'existe plus dans la base."));
+    return false;
 }
 
 bool RecordSet::setSort(const QString& sortText, QString* error)

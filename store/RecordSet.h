@@ -46,12 +46,22 @@ public:
     // row with that key current.
     qint64 currentKey() const;
     bool moveToKey(qint64 key);
+    // The version of the current row as read, where the engine keeps one.
+    QString currentVersion() const;
 
     // Value at a sorted position; a null QString stands for a missing value.
     const QString& valueAt(int position, int field) const;
     QString field(const QString& name, bool* ok = nullptr) const;
     bool setField(const QString& name, const QString& value, QString* error = nullptr);
     bool hasPendingChanges() const { return m_pendingRow >= 0; }
+    // Whether every pending write is to one of these fields.
+    bool pendingFieldsWithin(const QStringList& names) const;
+    // Whether the last Update() or Delete() met a row that someone else had
+    // changed since it was read; the row then holds the stored values (and the
+    // pending writes, for an Update), and the next try acts knowingly.
+    bool lastUpdateConflicted() const { return m_conflicted; }
+    // Whether the last Delete() was refused because the row was the table's last.
+    bool lastDeleteKeptLastRow() const { return m_keptLastRow; }
 
     // Appends an empty row and makes it current; the database numbers it on Update().
     bool AddNew(QString* error = nullptr);
@@ -93,6 +103,8 @@ private:
     QString rowReadSql() const;
     void takeCurrentValues(OdbcApi::Statement& statement, int physicalRow, bool keepPending);
     bool explainConflict(int physicalRow, const QString& retry, QString* error);
+    bool deleteRow(int physicalRow, qint64* rows, QString* error);
+    bool explainRefusedDelete(int physicalRow, QString* error);
     QVariantList rowCondition(int physicalRow) const;
     bool storeNoting(const std::function<qint64()>& write, qint64* rows);
     bool insertPending(QString* error);
@@ -120,4 +132,6 @@ private:
     SortRanks m_ranks;
     SqlDialect::RowIdentity m_identity;
     QString m_changeMark; // empty when unknown
+    bool m_conflicted = false;
+    bool m_keptLastRow = false;
 };

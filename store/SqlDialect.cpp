@@ -8,6 +8,9 @@ namespace SqlDialect
 namespace
 {
 
+// Any number no other lock of the household's database uses: "PLRX".
+constexpr auto filmDeletionLock = "1347179096";
+
 bool isFilms(const QString& table)
 {
     return table.compare(QLatin1String("Films"), Qt::CaseInsensitive) == 0;
@@ -17,26 +20,35 @@ bool isFilms(const QString& table)
 
 RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table)
 {
+    const QString films = Catalogue::quoted(Catalogue::Table::films());
     if (engine == OdbcApi::Engine::File)
         return {QStringLiteral("rowid"),
                 QStringLiteral("''"),
                 QStringLiteral("rowid=?"),
                 QStringLiteral("rowid=?"),
                 true,
-                false};
+                false,
+                isFilms(table) ? QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE rowid<>?)").arg(films) : QString(),
+                {}};
     if (isFilms(table))
         return {QStringLiteral("\"Numéro\""),
                 QStringLiteral("xmin::text"),
                 QStringLiteral("\"Numéro\"=?"),
                 QStringLiteral("\"Numéro\"=? AND xmin::text=?"),
                 true,
-                true};
+                true,
+                QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE \"Numéro\"<>?)").arg(films),
+                // One lock for every program's deletions from the list, held to the end of the transaction.
+                QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(filmDeletionLock))};
+    // The single settings row, checked against the version read with it.
     return {QStringLiteral("0"),
             QStringLiteral("xmin::text"),
             QStringLiteral("TRUE"),
-            QStringLiteral("TRUE"),
+            QStringLiteral("xmin::text=?"),
             false,
-            false};
+            true,
+            {},
+            {}};
 }
 
 QString changeMarkSql(OdbcApi::Engine engine, const QString& table)

@@ -19,6 +19,12 @@ struct RowIdentity {
     QString byVersion; // the same, also on the bound version read with the row
     bool bindsKey = true;
     bool checksVersion = false;
+    // For the film table, a condition on the bound key that holds while
+    // another row remains: the last film is never deleted.
+    QString anotherRowRemains;
+    // Run first in a deletion's transaction, so that two deletions never both
+    // see the other's film remaining ('' where one program alone writes).
+    QString serializeDeletions;
 };
 
 // On the file, the row id (the program is the file's only writer). On a

@@ -1,0 +1,325 @@
+#include "store/CatalogueSession.h"
+
+#include "store/CatalogueLock.h"
+#include "store/CatalogueUpgrade.h"
+#include "store/EngineChoice.h"
+#include "store/ODBC.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString accessDatabaseText(const QString& path)
+{
+    return QStringLiteral("Le fichier « %1 » est une base de données Microsoft Access (Jet ou ACE).\r\n"
+                          "Pelirex ne peut pas l'ouvrir telle quelle : sa liste de films est une base "
+                          "SQLite.\r\nLe fichier n'a pas été modifié.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// The film fields in the table's order, "Numéro" left out.
+QStringList filmFields()
+{
+    return Catalogue::Film::all().mid(1);
+}
+
+} // namespace
+
+CatalogueSession::CatalogueSession(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_films({}, Catalogue::Table::films()),
+      m_settings({}, Catalogue::Table::settings())
+{
+}
+
+CatalogueSession::~CatalogueSession()
+{
+    close(nullptr, true);
+}
+
+bool CatalogueSession::serverChosen()
+{
+    return EngineChoice::usesServer();
+}
+
+void CatalogueSession::setServerPassword(const QString& password)
+{
+    EngineChoice::setServerPassword(password);
+}
+
+bool CatalogueSession::registerDataSource(QString* error) const
+{
+    return ODBC::RegisterChosenDataSource(m_filePath, ODBC::dataSourceName(), error);
+}
+
+bool CatalogueSession::hasProgramFunctions()
+{
+    return m_films.isOpen() && ODBC::hasProgramFunctions(m_films.connection());
+}
+
+QString CatalogueSession::serverDescription() const
+{
+    if (!onServer())
+        return {};
+    return QStringLiteral("« %1 » sur %2").arg(m_target.server.database, m_target.server.host);
+}
+
+bool CatalogueSession::lockFile(QString* error)
+{
+    if (!m_lock || !m_lock->tryLock()) {
+        m_lock.reset();
+        m_openFailure = OpenFailure::AlreadyOpen;
+        setError(error, CatalogueLock::alreadyOpenText());
+        return false;
+    }
+    return true;
+}
+
+bool CatalogueSession::open(QString* error)
+{
+    close(nullptr, true);
+    m_openFailure = OpenFailure::None;
+    m_target = {};
+    m_target.dataSource = ODBC::dataSourceName();
+    if (EngineChoice::usesServer()) {
+        m_target.engine = OdbcApi::Engine::Server;
+        m_target.server = EngineChoice::serverAddress();
+        m_target.password = EngineChoice::serverPassword();
+    } else {
+        m_target.filePath = m_filePath;
+        if (CatalogueUpgrade::isAccessDatabase(m_filePath)) {
+            m_openFailure = OpenFailure::AccessDatabase;
+            setError(error, accessDatabaseText(m_filePath));
+            return false;
+        }
+        m_lock = std::make_unique<CatalogueLock>(m_filePath);
+        if (!lockFile(error))
+            return false;
+        // A catalogue left in its earlier form still works inside the program (on a
+        // read-only medium, say): its conversion is tried again at the next opening.
+        CatalogueUpgrade::removeTitleCollation(m_filePath);
+    }
+    if (openTables(error))
+        return true;
+    if (m_openFailure == OpenFailure::None)
+        m_openFailure = OpenFailure::Unreadable;
+    return false;
+}
+
+bool CatalogueSession::openTables(QString* error)
+{
+    const std::optional<QString> text = connectionText(m_target);
+    if (!text) {
+        setError(error, tr("Les réglages de la liste partagée sont incomplets."));
+        return false;
+    }
+    m_films.setConnectionText(*text);
+    m_settings.setConnectionText(*text);
+    if (!m_films.open(error) || !m_settings.open(error)) {
+        m_films.close();
+        m_settings.close();
+        return false;
+    }
+    return onServer() || checkOpenedFile(error);
+}
+
+// A folder whose path the connection text cannot carry leaves the file to the
+// registration: it must be this program's own file, the one it locked.
+bool CatalogueSession::checkOpenedFile(QString* error)
+{
+    OdbcApi::Statement list(m_films.connection());
+    QString opened;
+    if (list.execute(QStringLiteral("PRAGMA database_list")) && list.fetch())
+        opened = list.value(2).toString();
+    list.release();
+    if (!opened.isEmpty() && QFileInfo(opened).canonicalFilePath() == QFileInfo(m_filePath).canonicalFilePath())
+        return true;
+    m_films.close();
+    m_settings.close();
+    setError(error, tr("La source de données « %1 » désigne le fichier « %2 » et non la liste de ce "
+                       "programme, « %3 » : elle n'a pas été ouverte. Relancez le programme.")
+                        .arg(m_target.dataSource, QDir::toNativeSeparators(opened),
+                             QDir::toNativeSeparators(m_filePath)));
+    return false;
+}
+
+bool CatalogueSession::close(QString* error, bool force)
+{
+    QString reason;
+    const bool stored = storeSettings(&reason);
+    if (!stored) {
+        setError(error, reason);
+        if (!force)
+            return false;
+    }
+    m_films.close();
+    m_settings.close();
+    m_lock.reset();
+    return stored;
+}
+
+bool CatalogueSession::openConnection(OdbcApi::Connection& connection, QString* error) const
+{
+    const std::optional<QString> text = connectionText(m_target);
+    if (!text) {
+        setError(error, tr("Les réglages de la liste partagée sont incomplets."));
+        return false;
+    }
+    return connection.open(*text, error);
+}
+
+Film CatalogueSession::currentFilm() const
+{
+    const RecordSet& films = m_films.Recordset();
+    Film film;
+    if (!films.hasCurrentRow())
+        return film;
+    film.number = films.currentKey();
+    for (const QString& field : filmFields())
+        film.setValue(field, films.field(field));
+    film.version = films.currentVersion();
+    return film;
+}
+
+bool CatalogueSession::addFilm(Film& film, QString* error)
+{
+    RecordSet& films = m_films.Recordset();
+    bool stored = films.AddNew(error);
+    for (const QString& field : filmFields()) {
+        const QString value = film.value(field);
+        if (stored && !value.isEmpty())
+            stored = films.setField(field, value, error);
+    }
+    if (stored)
+        stored = films.Update(error);
+    if (!stored) {
+        films.CancelUpdate();
+        return false;
+    }
+    film = currentFilm();
+    Q_EMIT filmsChanged();
+    return true;
+}
+
+namespace
+{
+
+QStringList changedFields(const Film& from, const Film& to)
+{
+    QStringList fields;
+    for (const QString& field : filmFields()) {
+        if (from.value(field) != to.value(field))
+            fields << field;
+    }
+    return fields;
+}
+
+} // namespace
+
+bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* error, Film* current,
+                                QStringList* conflicts)
+{
+    RecordSet& films = m_films.Recordset();
+    const QStringList edits = changedFields(read, edited);
+    if (edits.isEmpty())
+        return true;
+    if (!films.moveToKey(read.number)) {
+        setError(error, tr("Ce film n'est plus dans la liste."));
+        return false;
+    }
+    bool stored = true;
+    for (const QString& field : edits) {
+        if (stored)
+            stored = films.setField(field, edited.value(field), error);
+    }
+    if (stored && films.Update(error)) {
+        Q_EMIT filmsChanged();
+        return true;
+    }
+    films.CancelUpdate();
+    if (!films.lastUpdateConflicted())
+        return false;
+    // Someone else changed the film meanwhile: the record set now holds it as
+    // stored. What this user did not edit takes those values; what both changed is named.
+    const Film stored_ = currentFilm();
+    if (current)
+        *current = stored_;
+    QStringList both;
+    for (const QString& field : edits) {
+        if (stored_.value(field) != read.value(field) && stored_.value(field) != edited.value(field))
+            both << field;
+    }
+    if (conflicts)
+        *conflicts = both;
+    QString text = tr("Ce film a été modifié par une autre personne depuis qu'il a été lu ; rien n'a été "
+                      "enregistré.");
+    text += both.isEmpty() ? tr("\r\nVos changements ne touchent pas les mêmes champs que les siens.")
+                           : tr("\r\nVous avez tous deux changé : %1.").arg(both.join(QStringLiteral(", ")));
+    text += tr("\r\nLes champs que vous n'avez pas changés montrent maintenant ses valeurs. "
+               "Validez à nouveau pour enregistrer les vôtres.");
+    setError(error, text);
+    Q_EMIT filmsChanged();
+    return false;
+}
+
+bool CatalogueSession::deleteCurrentFilm(QString* error)
+{
+    if (!m_films.Recordset().Delete(error))
+        return false;
+    Q_EMIT filmsChanged();
+    return true;
+}
+
+bool CatalogueSession::refreshFilms(QString* error)
+{
+    RecordSet& films = m_films.Recordset();
+    const qint64 current = films.currentKey();
+    if (!m_films.Refresh(error))
+        return false;
+    films.moveToKey(current);
+    return true;
+}
+
+bool CatalogueSession::settingsChangedElsewhere()
+{
+    return m_settings.Recordset().changedElsewhere();
+}
+
+bool CatalogueSession::storeSettings(QString* error)
+{
+    if (!m_settings.isOpen())
+        return true;
+    RecordSet& settings = m_settings.Recordset();
+    if (settings.Update(error))
+        return true;
+    if (!settings.lastUpdateConflicted())
+        return false;
+    // Someone else changed the settings since they were read. The list's order,
+    // its detail panel and the backup path are this user's choices: they are
+    // written over the settings as now stored, and nothing else of them.
+    if (settings.pendingFieldsWithin({Catalogue::Setting::backupPath(), Catalogue::Setting::detailPanel(),
+                                      Catalogue::Setting::sort()}) &&
+        settings.Update(error))
+        return true;
+    settings.CancelUpdate();
+    setError(error, tr("Les réglages de la liste ont été modifiés par une autre personne depuis qu'ils ont "
+                       "été lus ; les vôtres n'ont pas été enregistrés.\r\nLes réglages actuels sont "
+                       "maintenant affichés."));
+    Q_EMIT settingsChanged();
+    return false;
+}
+
+bool CatalogueSession::reloadSettings(QString* error)
+{
+    if (!m_settings.Refresh(error))
+        return false;
+    Q_EMIT settingsChanged();
+    return true;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "store/ConnectionText.h"
+#include "store/DataControl.h"
+#include "store/Film.h"
+#include "store/SettingsRow.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class CatalogueLock;
+
+// The catalogue, for the life of the program: the one door through which every
+// window reads and writes films and settings. Opened once on the engine the
+// program settings choose (the file beside the program, or a list shared on a
+// server), it alone knows that engine, builds connection texts, holds the
+// one-program lock on a file and says what the database must be told. The
+// windows speak to it in values (Film, SettingsRow); the film record set it
+// keeps is the main list's cache of the table.
+class CatalogueSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Whether the program settings choose the list shared on a server; its
+    // password, read from the keyring, is held in memory for this run.
+    static bool serverChosen();
+    static void setServerPassword(const QString& password);
+
+    // Why open() failed, when the window has something particular to say.
+    enum class OpenFailure { None, AlreadyOpen, AccessDatabase, Unreadable };
+
+    explicit CatalogueSession(QString filePath, QObject* parent = nullptr);
+    ~CatalogueSession() override;
+
+    // The catalogue file of this program: the list when no server is chosen.
+    const QString& filePath() const { return m_filePath; }
+    void setFilePath(const QString& path) { m_filePath = path; }
+
+    // Opens the catalogue the program settings choose now: the lock on a file
+    // first, then the films and the settings row. A catalogue of an earlier
+    // version is converted on the way.
+    bool open(QString* error = nullptr);
+    OpenFailure openFailure() const { return m_openFailure; }
+    // Stores pending settings first; false when they could not be stored (the
+    // catalogue is closed all the same when force is set).
+    bool close(QString* error = nullptr, bool force = false);
+    bool isOpen() const { return m_films.isOpen() && m_settings.isOpen(); }
+    // Whether the list is the one shared on a server.
+    bool onServer() const { return m_target.engine == OdbcApi::Engine::Server; }
+    // The server's name and database, for the user; empty on the file.
+    QString serverDescription() const;
+
+    // Registers the data source "Pelirex" for the catalogue chosen now.
+    bool registerDataSource(QString* error = nullptr) const;
+    // Whether the catalogue's connections have the functions the program's
+    // queries name (French title order, Unicode upper case).
+    bool hasProgramFunctions();
+
+    // What a connection of this catalogue reaches; and another connection opened
+    // on it (for the catalogue's own readers: search, printed list, import, backup).
+    const CatalogueTarget& target() const { return m_target; }
+    bool openConnection(OdbcApi::Connection& connection, QString* error = nullptr) const;
+
+    // The main list's cache of the film table, and the settings row.
+    DataControl& filmsControl() { return m_films; }
+    DataControl& settingsControl() { return m_settings; }
+    RecordSet& films() { return m_films.Recordset(); }
+    SettingsRow settingsRow() { return SettingsRow(m_settings.Recordset()); }
+
+    // The film at the main list's current row.
+    Film currentFilm() const;
+    // Adds a film; its number and version are set on success.
+    bool addFilm(Film& film, QString* error = nullptr);
+    // Stores a modified film over the one read. When someone else changed it
+    // since (on a server), nothing is stored: current takes the film as it now
+    // is, conflicts the fields both changed, and error says so in French.
+    bool saveFilm(const Film& edited, const Film& read, QString* error = nullptr, Film* current = nullptr,
+                  QStringList* conflicts = nullptr);
+    // Deletes the film at the main list's current row, provided one film stays
+    // in the list, which the database itself checks in the same transaction.
+    bool deleteCurrentFilm(QString* error = nullptr);
+    // Reads the films again when the table changed since; the current film stays current.
+    bool refreshFilms(QString* error = nullptr);
+    // Whether someone else changed the settings since they were read (a server).
+    bool settingsChangedElsewhere();
+    // Writes the pending settings, checking that nobody changed them since they
+    // were read; a conflict takes the stored values and says so.
+    bool storeSettings(QString* error = nullptr);
+    bool reloadSettings(QString* error = nullptr);
+
+Q_SIGNALS:
+    // The films or the settings changed: this program's writes, someone
+    // else's seen on a server, a restore.
+    void filmsChanged();
+    void settingsChanged();
+
+private:
+    bool openTables(QString* error);
+    bool lockFile(QString* error);
+    bool checkOpenedFile(QString* error);
+
+    QString m_filePath;
+    CatalogueTarget m_target;
+    std::unique_ptr<CatalogueLock> m_lock;
+    DataControl m_films;
+    DataControl m_settings;
+    OpenFailure m_openFailure = OpenFailure::None;
+};
