@@ -50,7 +50,10 @@ Liste::Liste(QWidget* parent)
 
 Liste::~Liste()
 {
-    storePendingSettings();
+    // The grid outlives the catalogue, whose rows it shows, by a moment.
+    m_catalogue.close(nullptr, true);
+    if (m_dataGrid1)
+        m_dataGrid1->setRecordSet(nullptr);
 }
 
 bool Liste::openCatalogue(QString* error)
@@ -81,6 +84,10 @@ bool Liste::Form_Load()
     if (!registered)
         MessageBox::show(this, ODBC::registrationFailureText());
     if (started) {
+        if (m_catalogue.films().RecordCount() == 0)
+            MessageBox::show(this,
+                             QStringLiteral("La liste ne contient aucun film.\r\nAjoutez-en un avec « Nouveau »."),
+                             MessageBox::programTitle(), MessageBox::Icon::Information);
         if (!m_catalogue.hasProgramFunctions())
             MessageBox::show(
                 this,

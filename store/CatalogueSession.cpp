@@ -248,20 +248,25 @@ bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* e
         return false;
     // Someone else changed the film meanwhile: the record set now holds it as
     // stored. What this user did not edit takes those values; what both changed is named.
-    const Film stored_ = currentFilm();
+    const Film now = currentFilm();
     if (current)
-        *current = stored_;
+        *current = now;
     QStringList both;
     for (const QString& field : edits) {
-        if (stored_.value(field) != read.value(field) && stored_.value(field) != edited.value(field))
+        if (now.value(field) != read.value(field) && now.value(field) != edited.value(field))
             both << field;
     }
     if (conflicts)
         *conflicts = both;
     QString text = tr("Ce film a été modifié par une autre personne depuis qu'il a été lu ; rien n'a été "
                       "enregistré.");
-    text += both.isEmpty() ? tr("\r\nVos changements ne touchent pas les mêmes champs que les siens.")
-                           : tr("\r\nVous avez tous deux changé : %1.").arg(both.join(QStringLiteral(", ")));
+    if (both.isEmpty())
+        text += tr("\r\nVos changements ne touchent pas les mêmes champs que les siens.");
+    else
+        text += tr("\r\nVous avez tous deux changé :");
+    for (const QString& field : both)
+        text += tr("\r\n   %1 : « %2 » pour l'autre personne, « %3 » pour vous")
+                    .arg(field, now.value(field), edited.value(field));
     text += tr("\r\nLes champs que vous n'avez pas changés montrent maintenant ses valeurs. "
                "Validez à nouveau pour enregistrer les vôtres.");
     setError(error, text);

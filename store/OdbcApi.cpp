@@ -118,13 +118,27 @@ bool Connection::reopenIfLost(QString* error)
 {
     if (m_text.isEmpty())
         return m_dbc != nullptr;
-    SQLUINTEGER dead = SQL_CD_FALSE;
-    if (m_dbc && (!succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
-                  dead != SQL_CD_TRUE))
+    if (m_dbc && isAlive())
         return true;
     // A copy: open() starts by closing, which would otherwise pull the text away.
     const QString text = m_text;
     return open(text, error);
+}
+
+// A server's connection is asked, with a statement that writes nothing, so
+// that a connection lost since its last use is known before a write is sent:
+// that write then goes on a new connection instead of failing.
+bool Connection::isAlive()
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+        return false;
+    if (m_engine != Engine::Server)
+        return true;
+    Statement ping(*this);
+    if (ping.execute(QStringLiteral("SELECT 1")) && ping.fetch())
+        return true;
+    return succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead != SQL_CD_TRUE;
 }
 
 void Connection::close()

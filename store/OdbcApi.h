@@ -50,6 +50,7 @@ public:
 
 private:
     bool setAutoCommit(bool on, QString* error);
+    bool isAlive();
 
     std::shared_ptr<Environment> m_env;
     void* m_dbc = nullptr;

@@ -223,6 +223,44 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 1);
     }
 
+    // The count on screen says two films, but someone else deleted the other one:
+    // the database itself keeps the last film.
+    void theDatabaseKeepsTheLastFilmWhateverTheWindowCounted()
+    {
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() +
+            TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->DataGrid1().view()->selectRow(0);
+        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE Titre = 'Brazil'")));
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->Command3_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).title, QStringLiteral("Impossible d'effacer le dernier film"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Alien"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("1"));
+    }
+
+    // However it came about, an empty list opens and says so; a film can be added to it.
+    void anEmptyListOpensAndSaysSo()
+    {
+        TestCatalogue catalogue(TestCatalogue::settingsSql());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("aucun film")), qPrintable(shown.first().text));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("0"));
+        Film film;
+        film.title = QStringLiteral("Alien");
+        film.runningTime = QStringLiteral("1H57");
+        film.cdCount = QStringLiteral("1");
+        QVERIFY(liste->catalogue().addFilm(film));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Alien"));
+    }
+
     void failedDeletionIsReportedAndRemovesNothing()
     {
         TestCatalogue catalogue(fourFilms);

@@ -140,7 +140,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<bool>("removeFile");
         const QString film = TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2")});
-        QTest::newRow("table des films vide") << TestCatalogue::settingsSql() << false;
         QTest::newRow("pas de ligne de réglages") << film << false;
         QTest::newRow("nom nul") << TestCatalogue::settingsSql({}, {}, {"A", "B", QString()}) + film << false;
         QTest::newRow("largeur nulle") << TestCatalogue::settingsSql({}, {"1", QString()}) + film << false;

@@ -4,6 +4,7 @@
 #include "backup/ServerSwitch.h"
 #include "backup/frmserveur.h"
 #include "editing/Modif.h"
+#include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramSettings.h"
 #include "store/CatalogueRows.h"
@@ -83,6 +84,9 @@ private Q_SLOTS:
     void initTestCase() { qputenv("PELIREX_TEST_ENGINE", "serveur"); }
     void cleanup() { MessageBox::takeShown(); }
 
+    // Someone renamed the film and changed its running time; this user changed
+    // the title only. Nothing is written blindly, the fields this user did not
+    // edit take the other's values, and a new « OK » keeps them.
     void filmChangedElsewhereIsNotOverwrittenBlindly()
     {
         TestCatalogue catalogue(threeFilms());
@@ -98,17 +102,42 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.contains(QStringLiteral("modifié par une autre personne")),
                  qPrintable(shown.first().text));
-        QVERIFY(shown.first().text.contains(QStringLiteral("Titre : Alien, le retour")));
-        QVERIFY(shown.first().text.contains(QStringLiteral("Durée : 2H00")));
+        QVERIFY(shown.first().text.contains(QStringLiteral("Titre : « Alien, le retour »")));
+        QVERIFY(!shown.first().text.contains(QStringLiteral("Durée :")));
         QVERIFY(dialog->isVisible());
         QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Aliens"));
+        QCOMPARE(box(dialog.get(), QStringLiteral("duree"))->text(), QStringLiteral("2H00"));
         QCOMPARE(titles(catalogue), QStringLiteral("Alien, le retour|Brazil|Zorro"));
 
-        // Told, the user may confirm: the typed values replace the current ones.
+        // Told, the user may confirm: the typed title replaces the other's, the running time stays theirs.
         button(dialog.get(), QStringLiteral("Command2"))->click();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(titles(catalogue), QStringLiteral("Aliens|Brazil|Zorro"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT \"Durée\" FROM Films WHERE Titre = 'Aliens'")).toString(),
+                 QStringLiteral("2H00"));
+    }
+
+    // The other person renamed the film, this user changed its running time only:
+    // confirming after the warning never writes the old title back.
+    void aConflictKeepsWhatTheUserDidNotEdit()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto dialog = modify(*liste, QStringLiteral("Alien"), QStringLiteral("Alien"));
+        box(dialog.get(), QStringLiteral("duree"))->setText(QStringLiteral("1H58"));
+        QVERIFY(catalogue.exec(QStringLiteral("UPDATE Films SET Titre = 'Alien (1979)' WHERE Titre = 'Alien'")));
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("ne touchent pas les mêmes champs")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Alien (1979)"));
+        button(dialog.get(), QStringLiteral("Command2"))->click();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(catalogue.rows(QStringLiteral("SELECT Titre, \"Durée\" FROM Films WHERE \"Durée\" = '1H58'")),
+                 (QList<QStringList>{{QStringLiteral("Alien (1979)"), QStringLiteral("1H58")}}));
     }
 
     void filmDeletedElsewhereIsSaidSoAndTheEntryKept()
@@ -183,12 +212,14 @@ private Q_SLOTS:
         button(dialog.get(), QStringLiteral("Command2"))->click();
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().text.contains(QStringLiteral("Titre : Brasil")),
+        QVERIFY2(shown.first().text.contains(QStringLiteral("Titre : « Brasil »")),
                  qPrintable(shown.first().text));
         QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brasil|Zorro"));
     }
 
-    void connectionLostKeepsWhatWasTypedAndRecovers()
+    // A write that cannot have reached the server (its connection was found
+    // dead before it was sent) goes through on a new connection at once.
+    void aWriteAfterALostConnectionGoesThrough()
     {
         TestCatalogue catalogue(threeFilms());
         const auto liste = catalogue.start();
@@ -198,18 +229,33 @@ private Q_SLOTS:
             catalogue.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                           "WHERE datname = current_database() AND pid <> pg_backend_pid()")));
         button(dialog.get(), QStringLiteral("Command2"))->click();
-        const auto shown = MessageBox::takeShown();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().text.contains(QStringLiteral("La connexion au serveur a été perdue")),
-                 qPrintable(shown.first().text));
-        QVERIFY(dialog->isVisible());
-        QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Aliens"));
-
-        // The server is there again: the same entry goes through.
-        button(dialog.get(), QStringLiteral("Command2"))->click();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(titles(catalogue), QStringLiteral("Aliens|Brazil|Zorro"));
+    }
+
+    // Another program turned a column on: a program open since before is told
+    // when it stores its columns, and never turns the other's column back off.
+    void settingsChangedElsewhereAreNotOverwrittenBlindly()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QVERIFY(catalogue.exec(QStringLiteral("UPDATE \"Données\" SET visible2 = 1, nom2 = 'Genre'")));
+        SettingsRow settings = liste->settingsRow();
+        settings.writeExtraColumn(1, true, QStringLiteral("Réalisateur"), QStringLiteral("1500"));
+        QString error;
+        QVERIFY(!liste->catalogue().storeSettings(&error));
+        QVERIFY2(error.contains(QStringLiteral("modifiés par une autre personne")), qPrintable(error));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom2 FROM \"Données\"")).toString(), QStringLiteral("Genre"));
+        QCOMPARE(liste->DataGrid1().columnCaption(Catalogue::designColumnCount + 1), QStringLiteral("Genre"));
+
+        // The list's order is this user's own choice: it is stored over the other's columns.
+        liste->Command7_Click();
+        QVERIFY(catalogue.exec(QStringLiteral("UPDATE \"Données\" SET nom3 = 'Pays'")));
+        QVERIFY(liste->catalogue().storeSettings());
+        QCOMPARE(catalogue.rows(QStringLiteral("SELECT nom2, nom3, \"C\" FROM \"Données\"")),
+                 (QList<QStringList>{{QStringLiteral("Genre"), QStringLiteral("Pays"), QStringLiteral("D")}}));
     }
 
     void startupFailuresAreExplainedInFrench_data()
