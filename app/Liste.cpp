@@ -77,6 +77,11 @@ bool Liste::Form_Load()
         MessageBox::show(this, m_openError, MessageBox::programTitle(), MessageBox::Icon::Critical);
         return false;
     }
+    // The data source named another folder's list, which was not opened; it names this one now.
+    if (!started && failure == CatalogueSession::OpenFailure::OtherFile) {
+        MessageBox::show(this, m_openError, MessageBox::programTitle(), MessageBox::Icon::Critical);
+        return false;
+    }
     if (!started && failure == CatalogueSession::OpenFailure::AlreadyOpen) {
         MessageBox::show(this, m_openError, MessageBox::programTitle(), MessageBox::Icon::Information);
         return false;

@@ -143,6 +143,7 @@ bool CatalogueSession::checkOpenedFile(QString* error)
         return true;
     m_films.close();
     m_settings.close();
+    m_openFailure = OpenFailure::OtherFile;
     setError(error, tr("La source de données « %1 » désigne le fichier « %2 » et non la liste de ce "
                        "programme, « %3 » : elle n'a pas été ouverte. Relancez le programme.")
                         .arg(m_target.dataSource, QDir::toNativeSeparators(opened),

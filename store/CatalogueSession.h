@@ -29,7 +29,7 @@ public:
     static void setServerPassword(const QString& password);
 
     // Why open() failed, when the window has something particular to say.
-    enum class OpenFailure { None, AlreadyOpen, AccessDatabase, Unreadable };
+    enum class OpenFailure { None, AlreadyOpen, AccessDatabase, OtherFile, Unreadable };
 
     explicit CatalogueSession(QString filePath, QObject* parent = nullptr);
     ~CatalogueSession() override;

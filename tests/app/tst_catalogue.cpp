@@ -93,6 +93,32 @@ private Q_SLOTS:
                  qPrintable(isql.output));
     }
 
+    // A folder whose path the connection text cannot carry relies on the data
+    // source alone: when that still names another folder's list, the list is
+    // not opened (nor locked in the other's place), and the next start opens its own.
+    void aFolderWithASemicolonNeverOpensAnotherFoldersList()
+    {
+        QTemporaryDir parent;
+        const QString folder = QDir(parent.path()).filePath(QStringLiteral("Films; séries"));
+        QVERIFY(QDir().mkpath(folder));
+        TestCatalogue other(TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Autre|1H00|1")}));
+        const QString othersList = other.databasePath();
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Zorro|1H30|1")}), folder);
+        const auto liste = catalogue.start([&](Liste&) {
+            QVERIFY(ODBC::RegisterDataSource(othersList, ODBC::dataSourceName()));
+        });
+        QVERIFY(!liste);
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("et non la liste de ce programme")),
+                 qPrintable(shown.first().text));
+        const auto again = catalogue.start();
+        QVERIFY(again);
+        QCOMPARE(again->filmCountText(), QStringLiteral("1"));
+        QCOMPARE(again->catalogue().currentFilm().title, QStringLiteral("Zorro"));
+    }
+
     // The driver cut the module's path at commas: a folder such as this one
     // once lost the French order and the accented search.
     void searchAndPrintingWorkWhateverTheFolderName()

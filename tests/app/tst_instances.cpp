@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -100,8 +101,17 @@ private Q_SLOTS:
         QProcess first;
         QVERIFY(startHolding(catalogue, first));
 
+        // The lock is on the list itself: another account, with a runtime folder
+        // of its own, is turned away as well.
+        const QTemporaryDir otherAccount;
         QProcess second;
-        const QString said = runToEnd(catalogue, second);
+        catalogue.prepareHost(second);
+        QProcessEnvironment environment = second.processEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherAccount.path());
+        second.setProcessEnvironment(environment);
+        second.start();
+        second.waitForFinished(60000);
+        const QString said = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
         QCOMPARE(second.exitCode(), 3);
         QVERIFY2(said.startsWith(
                      QStringLiteral("message=Pelirex|Pelirex est déjà ouvert sur cette liste de films.")),
