@@ -639,6 +639,33 @@ private Q_SLOTS:
         Captions::verifyRow(*liste);
     }
 
+    // Within a menu an access key leads to one entry, and the entries added
+    // since the first design have one as well.
+    void eachMenuEntryHasAnAccessKeyOfItsOwn()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QList<QMenu*> menus;
+        for (QAction* action : liste->menuBar()->actions())
+            if (action->menu())
+                menus << action->menu();
+        for (qsizetype i = 0; i < menus.size(); ++i) {
+            QSet<QKeySequence> keys;
+            for (QAction* action : menus.at(i)->actions()) {
+                if (action->menu())
+                    menus << action->menu();
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                if (key.isEmpty())
+                    continue;
+                QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+                keys.insert(key);
+            }
+        }
+        for (const char* name : {"mnuexport", "mnuimport", "mnuserveur"})
+            QVERIFY2(!QKeySequence::mnemonic(liste->menuAction(QLatin1String(name))->text()).isEmpty(), name);
+    }
+
     void menusAndButtonsAreAsDesigned()
     {
         TestCatalogue catalogue;

@@ -126,9 +126,9 @@ private Q_SLOTS:
             QKeySequence shortcut;
             QString hint;
         } entries[] = {
-            {"mnuexport", "Exporter la liste...", QKeySequence(Qt::CTRL | Qt::Key_E),
+            {"mnuexport", "&Exporter la liste...", QKeySequence(Qt::CTRL | Qt::Key_E),
              " Enregistre la liste pour un tableur (CSV) ou en document PDF"},
-            {"mnuimport", "Importer des films...", QKeySequence(Qt::CTRL | Qt::Key_I),
+            {"mnuimport", "&Importer des films...", QKeySequence(Qt::CTRL | Qt::Key_I),
              " Ajoute à la liste les films d'un fichier CSV d'un autre programme"},
         };
         for (const auto& entry : entries) {
