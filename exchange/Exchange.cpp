@@ -8,9 +8,11 @@
 #include "services/FileDialog.h"
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
+#include "store/Catalogue.h"
 #include "store/DataControl.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -56,6 +58,25 @@ QList<int> shownColumns(const DataGrid& grid)
             columns << logical;
     }
     return columns;
+}
+
+// The grid's column bound to field, shown or not; -1 when none is.
+int columnOf(const DataGrid& grid, const QString& field)
+{
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        if (grid.columnDataField(column).compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
+}
+
+bool saveListPage(const QString& path, const DataGrid& grid, QString* error)
+{
+    return ListExport::saveHtml(
+        path,
+        {*grid.view()->model(), shownColumns(grid), columnOf(grid, Catalogue::Film::title()),
+         columnOf(grid, Catalogue::Film::runningTime()), QDateTime::currentDateTime()},
+        error);
 }
 
 bool savePrintedList(const QString& path, QString* error)
@@ -246,10 +267,19 @@ void exportList(MainListAccess& liste)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool saved = destination.format == ListExport::Format::Csv
-                           ? ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
-                                                 shownColumns(liste.DataGrid1()), &error)
-                           : savePrintedList(destination.path, &error);
+    bool saved = false;
+    switch (destination.format) {
+    case ListExport::Format::Csv:
+        saved = ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
+                                    shownColumns(liste.DataGrid1()), &error);
+        break;
+    case ListExport::Format::Pdf:
+        saved = savePrintedList(destination.path, &error);
+        break;
+    case ListExport::Format::Html:
+        saved = saveListPage(destination.path, liste.DataGrid1(), &error);
+        break;
+    }
     QApplication::restoreOverrideCursor();
     if (saved)
         MessageBox::show(parent,

@@ -7,7 +7,8 @@ class MainListAccess;
 namespace Exchange
 {
 
-// "Exporter la liste...": the grid as a CSV table, or the printed list as a PDF document.
+// "Exporter la liste...": the grid as a CSV table or as a web page that searches
+// offline, or the printed list as a PDF document.
 void exportList(MainListAccess& liste);
 // "Importer des films...": films from a CSV file, checked, summed up, then added all together.
 void importFilms(MainListAccess& liste);
