@@ -47,19 +47,6 @@ QString counted(qsizetype count, const QString& singular, const QString& plural)
     return QString::number(count) + QLatin1Char(' ') + (count > 1 ? plural : singular);
 }
 
-// The shown columns of the grid, in the order the user sees them.
-QList<int> shownColumns(const DataGrid& grid)
-{
-    const QHeaderView* header = grid.view()->horizontalHeader();
-    QList<int> columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            columns << logical;
-    }
-    return columns;
-}
-
 // The grid's column bound to field, shown or not; -1 when none is.
 int columnOf(const DataGrid& grid, const QString& field)
 {
@@ -68,15 +55,6 @@ int columnOf(const DataGrid& grid, const QString& field)
             return column;
     }
     return -1;
-}
-
-bool saveListPage(const QString& path, const DataGrid& grid, QString* error)
-{
-    return ListExport::saveHtml(
-        path,
-        {*grid.view()->model(), shownColumns(grid), columnOf(grid, Catalogue::Film::title()),
-         columnOf(grid, Catalogue::Film::runningTime()), QDateTime::currentDateTime()},
-        error);
 }
 
 bool savePrintedList(const QString& path, QString* error)
@@ -254,6 +232,24 @@ void fail(QWidget* parent, const QString& text)
 
 } // namespace
 
+QList<int> shownColumns(const DataGrid& grid)
+{
+    const QHeaderView* header = grid.view()->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+WebPage::Content webPageOf(const DataGrid& grid)
+{
+    return {*grid.view()->model(), shownColumns(grid), columnOf(grid, Catalogue::Film::title()),
+            columnOf(grid, Catalogue::Film::runningTime()), QDateTime::currentDateTime()};
+}
+
 void exportList(MainListAccess& liste)
 {
     QWidget* parent = liste.dialogParent();
@@ -277,7 +273,7 @@ void exportList(MainListAccess& liste)
         saved = savePrintedList(destination.path, &error);
         break;
     case ListExport::Format::Html:
-        saved = saveListPage(destination.path, liste.DataGrid1(), &error);
+        saved = ListExport::saveHtml(destination.path, webPageOf(liste.DataGrid1()), &error);
         break;
     }
     QApplication::restoreOverrideCursor();

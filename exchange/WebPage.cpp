@@ -68,19 +68,15 @@ void appendJsonOrNull(QString& out, const QString& text)
         appendJson(out, text);
 }
 
-// What upper(value) LIKE pattern compares on the catalogue's connections: null
-// stays null, and SQLite reads a text up to its first NUL. 1 when that is
-// the value itself.
+// What upper(value) LIKE pattern compares on the catalogue's connections,
+// SQLite reading a text up to its first NUL; 1 when that is the value itself.
+// The grid shows a missing value as an empty one: both are written as empty.
 void appendFold(QString& out, const QString& value)
 {
-    if (value.isNull()) {
-        out += QLatin1String("null");
-        return;
-    }
     const QByteArray utf8 = value.toUtf8();
     const std::string upper = upperText(std::string_view(utf8.constData(), std::strlen(utf8.constData())));
     const QString fold = QString::fromUtf8(upper.data(), static_cast<qsizetype>(upper.size()));
-    if (fold == value)
+    if (fold == value && !value.isEmpty())
         out += QLatin1Char('1');
     else
         appendJson(out, fold);

@@ -18,7 +18,7 @@
   const value = (field, row) => (field.valeurs ? field.valeurs[field.cellules[row]] : field.cellules[row]);
 
   // The text the program's search compares for each film: its folded value
-  // as written at export (1 when the value is its own fold), null for none.
+  // as written at export, 1 when the value is its own fold.
   function foldsOf(field) {
     const folds = new Array(filmCount);
     for (let row = 0; row < filmCount; ++row) {
@@ -95,7 +95,7 @@
     if (typed !== "") {
       const matcher = matcherOf(patternOf(typed));
       const folds = searched[mode()].folds;
-      listed = matcher ? order.filter((film) => folds[film] !== null && matcher.test(folds[film])) : [];
+      listed = matcher ? order.filter((film) => matcher.test(folds[film])) : [];
     }
     body.replaceChildren();
     drawn = 0;
