@@ -3,7 +3,8 @@
   const data = JSON.parse(document.getElementById("donnees").textContent);
   const fields = data.champs;
   const filmCount = fields.length ? fields[0].cellules.length : 0;
-  const batch = 200;
+  // Rows drawn at once: a few screens, more as the list is scrolled down.
+  const batch = 40;
   // The largest pattern the program's search accepts, in UTF-8 bytes.
   const longestPattern = 50000;
   // What the program trims from both ends of a search text.
