@@ -42,10 +42,17 @@ QStringList rawArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const auto reply = CommandLine::informationRequested(rawArguments(argc, argv)))
+    const QStringList arguments = rawArguments(argc, argv);
+    if (const auto reply = CommandLine::informationRequested(arguments))
         return answer(*reply);
     if (isServerCommand(argc, argv))
         return runServerCommand(argc, argv);
+    // Without a screen Qt could not start anyway, so none of its options can
+    // be meant: every argument is judged here, in French.
+    if (!CommandLine::displayAvailable(arguments)) {
+        if (const auto reply = CommandLine::unknownArgument(arguments))
+            return answer(*reply);
+    }
     QApplication application(argc, argv);
     if (const auto reply = CommandLine::unknownArgument(QCoreApplication::arguments()))
         return answer(*reply);

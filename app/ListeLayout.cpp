@@ -66,9 +66,9 @@ const struct {
     const char* hint;
     void (Liste::*handler)();
 } exchangeCommands[] = {
-    {"mnuexport", "Exporter la liste...", Qt::CTRL | Qt::Key_E,
+    {"mnuexport", "&Exporter la liste...", Qt::CTRL | Qt::Key_E,
      " Enregistre la liste pour un tableur (CSV) ou en document PDF", &Liste::mnuexport_Click},
-    {"mnuimport", "Importer des films...", Qt::CTRL | Qt::Key_I,
+    {"mnuimport", "&Importer des films...", Qt::CTRL | Qt::Key_I,
      " Ajoute à la liste les films d'un fichier CSV d'un autre programme", &Liste::mnuimport_Click},
 };
 
@@ -231,7 +231,7 @@ void Liste::buildMenus()
     m_trieduree->setCheckable(true);
     options->addSeparator();
     addAction(options, "personal", QStringLiteral("Ajout / Suppression de colonnes"), &Liste::personal_Click);
-    addAction(options, "mnuserveur", QStringLiteral("Liste partagée sur un serveur..."),
+    addAction(options, "mnuserveur", QStringLiteral("&Liste partagée sur un serveur..."),
               &Liste::mnuserveur_Click);
     QAction* printSettings = options->addAction(QStringLiteral("Paramètres d'impression"));
     printSettings->setObjectName(QStringLiteral("mnuparaimp"));

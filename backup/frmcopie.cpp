@@ -10,6 +10,8 @@
 #include "services/Twips.h"
 #include "store/DataControl.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,10 +20,13 @@
 namespace
 {
 
+// In the user's documents folder as the desktop names it; Qt names one even
+// where the account has none, and home is offered then.
 QString defaultBackupPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-           QStringLiteral("/Sauvegarde DivX.mdb");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Sauvegarde DivX.mdb"));
 }
 
 struct ButtonDesign {

@@ -19,6 +19,19 @@ const std::array<const char*, 6> directors = {"Jean Renoir",  "Agnès Varda", "F
                                               "Claire Denis", "Éric Rohmer", "Jacques Demy"};
 const std::array<const char*, 5> genres = {"Comédie", "Drame", "Policier", "Documentaire", "Aventure"};
 
+const std::array<const char*, 12> firstNames = {"Jean",   "Agnès",   "François", "Claire",
+                                                "Éric",   "Jacques", "Chantal",  "Louis",
+                                                "Céline", "Bruno",   "Maïwenn",  "Henri-Georges"};
+const std::array<const char*, 16> lastNames = {"Renoir",  "Varda",  "Truffaut", "Denis",  "Rohmer",  "Demy",
+                                               "Akerman", "Malle",  "Sciamma",  "Dumont", "Clouzot", "Carné",
+                                               "Pialat",  "Godard", "Lelouch",  "Téchiné"};
+const std::array<const char*, 8> countries = {"France",     "Italie", "Belgique", "Japon",
+                                              "États-Unis", "Québec", "Espagne",  "Allemagne"};
+const std::array<const char*, 5> languages = {"français", "VOSTFR", "anglais", "italien", "japonais"};
+const std::array<const char*, 4> media = {"DivX", "DVD", "Blu-ray", "CD vidéo"};
+const std::array<const char*, 5> marks = {"★", "★★", "★★★", "★★★★", "★★★★★"};
+const std::array<const char*, 6> borrowers = {"", "", "", "Paul", "Lucie", "Mme Lefèvre"};
+
 // A small linear congruential generator: the same catalogue on every run.
 quint32 mix(quint32 value)
 {
@@ -60,20 +73,55 @@ GeneratedFilm generatedFilm(int index)
     return film;
 }
 
-bool generateFilms(const QString& connectionText, int count, QString* error)
+QString generatedExtra(int index, int column)
+{
+    const quint32 seed = mix(static_cast<quint32>(index) * 9 + static_cast<quint32>(column));
+    switch (column) {
+    case 1:
+        return pick(firstNames, seed) + QLatin1Char(' ') + pick(lastNames, seed >> 8);
+    case 2:
+        return pick(genres, seed);
+    case 3:
+        return QString::number(1930 + seed % 95);
+    case 4:
+        return pick(countries, seed);
+    case 5:
+        return pick(languages, seed);
+    case 6:
+        return pick(media, seed);
+    case 7:
+        return QStringLiteral("Boîte %1").arg(index / 50 + 1);
+    case 8:
+        return pick(marks, seed);
+    default:
+        return pick(borrowers, seed);
+    }
+}
+
+bool generateFilms(const QString& connectionText, int count, QString* error, bool allExtras)
 {
     OdbcApi::Connection connection;
     if (!connection.open(connectionText, error) || connection.execute(QStringLiteral("BEGIN"), {}, error) < 0)
         return false;
     OdbcApi::Statement insert(connection);
+    const int extras = allExtras ? 9 : 2;
+    QString sql = QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\"");
+    for (int column = 1; column <= extras; ++column)
+        sql += QStringLiteral(", col%1").arg(column);
+    sql += QStringLiteral(") VALUES (?, ?, ?") + QStringLiteral(", ?").repeated(extras) + QLatin1Char(')');
+    const auto nullIfEmpty = [](const QString& value) {
+        return value.isEmpty() ? QVariant() : QVariant(value);
+    };
     for (int i = 0; i < count; ++i) {
         const GeneratedFilm film = generatedFilm(i);
-        const QVariantList values = {film.titre, film.duree, film.nombre,
-                                     film.realisateur.isEmpty() ? QVariant() : QVariant(film.realisateur),
-                                     film.genre.isEmpty() ? QVariant() : QVariant(film.genre)};
-        if (!insert.execute(QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\", col1, col2) "
-                                           "VALUES (?, ?, ?, ?, ?)"),
-                            values, error))
+        QVariantList values = {film.titre, film.duree, film.nombre};
+        if (allExtras) {
+            for (int column = 1; column <= extras; ++column)
+                values << nullIfEmpty(generatedExtra(i, column));
+        } else {
+            values << nullIfEmpty(film.realisateur) << nullIfEmpty(film.genre);
+        }
+        if (!insert.execute(sql, values, error))
             return false;
     }
     insert.release();

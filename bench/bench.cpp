@@ -6,11 +6,14 @@
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
 #include "bench/Workloads.h"
+#include "exchange/Exchange.h"
+#include "exchange/ListExport.h"
 #include "report/DataR.h"
 #include "search/Recherche.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "store/Catalogue.h"
 #include "store/CatalogueMaker.h"
 #include "store/CatalogueRows.h"
 #include "store/EngineChoice.h"
@@ -21,6 +24,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QProcess>
@@ -36,6 +41,8 @@ namespace
 
 // The catalogue size at which start-up on a server is measured too.
 constexpr int serverSize = 100000;
+// The size of the list whose web page is opened in a browser.
+constexpr int webPageSize = 20000;
 
 QTextStream& out()
 {
@@ -219,6 +226,82 @@ void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bar
     bare.deleteFilmsTitledLike(imported);
     printRow(size, QStringLiteral("importation d'un fichier CSV de %1 lignes").arg(size), importProgram,
              importBare);
+}
+
+// The web page of the grid as shown, against the CSV file of the same grid:
+// both written by the program's export.
+void benchmarkWebExport(int size, int repetitions, Liste& liste, const QString& folder)
+{
+    const DataGrid& grid = liste.DataGrid1();
+    const QString page = QDir(folder).filePath(QStringLiteral("liste.html"));
+    const QString table = QDir(folder).filePath(QStringLiteral("liste.csv"));
+    const double webPage = median(
+        repetitions, [] {}, [&] { ListExport::saveHtml(page, Exchange::webPageOf(grid)); });
+    const double csv = median(
+        repetitions, [] {},
+        [&] { ListExport::saveCsv(table, *grid.view()->model(), Exchange::shownColumns(grid)); });
+    printRow(size, QStringLiteral("exportation en page web hors ligne (colonne SQLite nu : exportation CSV)"),
+             webPage, csv);
+}
+
+// The web page of a list with all nine extra columns shown: its size, and the
+// time from a key typed in its search box to the filtered list, in headless
+// Chromium slowed four times (page_timing.py).
+void benchmarkWebPage(int size, int repetitions)
+{
+    QTemporaryDir folder;
+    const QString dataSource = QStringLiteral("PelirexBenchPage%1").arg(size);
+    useCatalogue(folder.path(), dataSource);
+    EngineChoice::setSettingsFileForTests(QDir(folder.path()).filePath(QStringLiteral("Pelirex.conf")));
+    const QString database = ProgramFolder::databasePath();
+    QString error;
+    if (!createCatalogue(database, starterCatalogueSql(), &error) ||
+        !ODBC::RegisterDataSource(database, dataSource, &error) ||
+        !generateFilms(ODBC::connectionText(dataSource), size - 5, &error, true)) {
+        out() << "génération impossible : " << error << '\n';
+        return;
+    }
+    const auto liste = startListe();
+    if (!liste)
+        return;
+    DataGrid& grid = liste->DataGrid1();
+    for (int column = grid.columnCount() - Catalogue::extraColumnCount; column < grid.columnCount(); ++column)
+        grid.setColumnVisible(column, true);
+    const QString page = QDir(folder.path()).filePath(QStringLiteral("liste.html"));
+    if (!ListExport::saveHtml(page, Exchange::webPageOf(grid), &error)) {
+        out() << error << '\n';
+        return;
+    }
+    benchmarkWebExport(size, repetitions, *liste, folder.path());
+    printRow(size,
+             QStringLiteral("page web hors ligne, %1 colonnes montrées : taille (Mo)")
+                 .arg(Exchange::shownColumns(grid).size()),
+             static_cast<double>(QFileInfo(page).size()) / (1024 * 1024), 0);
+
+    QProcess browser;
+    browser.start(QStringLiteral(PELIREX_SYSTEM_PYTHON),
+                  {QStringLiteral(PELIREX_PAGE_TIMING), page, QString::number(repetitions)});
+    const bool ran = browser.waitForFinished(-1) && browser.exitStatus() == QProcess::NormalExit &&
+                     browser.exitCode() == 0;
+    QHash<QString, double> times;
+    for (const QByteArray& line : browser.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split('=');
+        if (parts.size() == 2)
+            times.insert(QString::fromUtf8(parts[0]), parts[1].toDouble());
+    }
+    const QString workload =
+        QStringLiteral("page web : liste filtrée après la %1 (Chromium, processeur ralenti 4 fois)");
+    if (!ran || times.size() != 2) {
+        out() << QStringLiteral(
+                     "| %1 | %2 | ignoré : Chromium, chromium-driver ou python3-selenium absent | - | - |\n")
+                     .arg(size)
+                     .arg(workload.arg(QStringLiteral("première frappe")));
+        return;
+    }
+    printRow(size, workload.arg(QStringLiteral("première frappe « l »")),
+             times.value(QStringLiteral("premiere")), 0);
+    printRow(size, workload.arg(QStringLiteral("frappe suivante « le »")),
+             times.value(QStringLiteral("suivante")), 0);
 }
 
 // The same catalogue copied onto a private PostgreSQL server (the tests' own,
@@ -406,6 +489,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
              layoutProgram, layoutBare);
 
     benchmarkImport(size, repetitions, *liste, bare, folder.path());
+    benchmarkWebExport(size, repetitions, *liste, folder.path());
 
     // Last: once the driver manager has seen the data source registered for the
     // server, this process would not see it registered for the file again.
@@ -428,11 +512,18 @@ int main(int argc, char** argv)
         out() << "Utilisation : bench [--sizes N,N,...] [--repetitions N]\n"
                  "Mesure le programme sur des listes générées (1000, 10000 et 100000 films par défaut,\n"
                  "9 mesures de chaque travail) face au même travail fait par SQLite nu ; imprime les\n"
-                 "médianes en millisecondes et leur rapport, en tableau Markdown.\n";
+                 "médianes en millisecondes et leur rapport, en tableau Markdown. Puis la page web\n"
+                 "hors ligne d'une liste de 20000 films aux neuf colonnes supplémentaires : sa taille\n"
+                 "et sa recherche dans Chromium sans écran (ignorée sans chromium, chromium-driver\n"
+                 "et python3-selenium).\n";
         return 0;
     }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
         return launchProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--web-page")) {
+        benchmarkWebPage(arguments.at(2).toInt(), arguments.at(3).toInt());
+        return 0;
+    }
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
         benchmarkSize(arguments.at(2).toInt(), arguments.at(3).toInt(),
                       QCoreApplication::applicationFilePath());
@@ -459,12 +550,15 @@ int main(int argc, char** argv)
     out().flush();
     // Each size in a fresh process, as a user's start is: what a run did with
     // the smaller catalogues must not weigh on the next one.
-    for (const int size : sizes) {
+    const auto runChild = [repetitions](const QString& mode, int size) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--one-size"), QString::number(size), QString::number(repetitions)});
+                    {mode, QString::number(size), QString::number(repetitions)});
         child.waitForFinished(-1);
-    }
+    };
+    for (const int size : sizes)
+        runChild(QStringLiteral("--one-size"), size);
+    runChild(QStringLiteral("--web-page"), webPageSize);
     return 0;
 }

@@ -8,9 +8,11 @@
 #include "services/FileDialog.h"
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
+#include "store/Catalogue.h"
 #include "store/DataControl.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -45,17 +47,14 @@ QString counted(qsizetype count, const QString& singular, const QString& plural)
     return QString::number(count) + QLatin1Char(' ') + (count > 1 ? plural : singular);
 }
 
-// The shown columns of the grid, in the order the user sees them.
-QList<int> shownColumns(const DataGrid& grid)
+// The grid's column bound to field, shown or not; -1 when none is.
+int columnOf(const DataGrid& grid, const QString& field)
 {
-    const QHeaderView* header = grid.view()->horizontalHeader();
-    QList<int> columns;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            columns << logical;
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        if (grid.columnDataField(column).compare(field, Qt::CaseInsensitive) == 0)
+            return column;
     }
-    return columns;
+    return -1;
 }
 
 bool savePrintedList(const QString& path, QString* error)
@@ -233,6 +232,24 @@ void fail(QWidget* parent, const QString& text)
 
 } // namespace
 
+QList<int> shownColumns(const DataGrid& grid)
+{
+    const QHeaderView* header = grid.view()->horizontalHeader();
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            columns << logical;
+    }
+    return columns;
+}
+
+WebPage::Content webPageOf(const DataGrid& grid)
+{
+    return {*grid.view()->model(), shownColumns(grid), columnOf(grid, Catalogue::Film::title()),
+            columnOf(grid, Catalogue::Film::runningTime()), QDateTime::currentDateTime()};
+}
+
 void exportList(MainListAccess& liste)
 {
     QWidget* parent = liste.dialogParent();
@@ -246,10 +263,19 @@ void exportList(MainListAccess& liste)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool saved = destination.format == ListExport::Format::Csv
-                           ? ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
-                                                 shownColumns(liste.DataGrid1()), &error)
-                           : savePrintedList(destination.path, &error);
+    bool saved = false;
+    switch (destination.format) {
+    case ListExport::Format::Csv:
+        saved = ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
+                                    shownColumns(liste.DataGrid1()), &error);
+        break;
+    case ListExport::Format::Pdf:
+        saved = savePrintedList(destination.path, &error);
+        break;
+    case ListExport::Format::Html:
+        saved = ListExport::saveHtml(destination.path, webPageOf(liste.DataGrid1()), &error);
+        break;
+    }
     QApplication::restoreOverrideCursor();
     if (saved)
         MessageBox::show(parent,

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "exchange/WebPage.h"
+
+#include <QList>
+
+class DataGrid;
 class MainListAccess;
 
 // The main window's two commands for exchanging films with other programs,
@@ -7,9 +12,15 @@ class MainListAccess;
 namespace Exchange
 {
 
-// "Exporter la liste...": the grid as a CSV table, or the printed list as a PDF document.
+// "Exporter la liste...": the grid as a CSV table or as a web page that searches
+// offline, or the printed list as a PDF document.
 void exportList(MainListAccess& liste);
 // "Importer des films...": films from a CSV file, checked, summed up, then added all together.
 void importFilms(MainListAccess& liste);
+
+// The grid's shown columns, in the order the user sees them.
+QList<int> shownColumns(const DataGrid& grid);
+// What the web page of the grid as it is shown holds, exported now.
+WebPage::Content webPageOf(const DataGrid& grid);
 
 } // namespace Exchange

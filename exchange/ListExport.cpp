@@ -20,7 +20,15 @@ constexpr qsizetype chunkSize = 1 << 16;
 
 QString extensionOf(Format format)
 {
-    return format == Format::Pdf ? QStringLiteral("pdf") : QStringLiteral("csv");
+    switch (format) {
+    case Format::Pdf:
+        return QStringLiteral("pdf");
+    case Format::Html:
+        return QStringLiteral("html");
+    case Format::Csv:
+        break;
+    }
+    return QStringLiteral("csv");
 }
 
 // Why a file could not be written, in words a user knows.
@@ -77,19 +85,26 @@ QString pdfFilter()
     return QStringLiteral("Document PDF (*.pdf)");
 }
 
+QString htmlFilter()
+{
+    return QStringLiteral("Page web hors ligne (*.html)");
+}
+
 QString filters()
 {
-    return csvFilter() + QStringLiteral(";;") + pdfFilter();
+    return csvFilter() + QStringLiteral(";;") + pdfFilter() + QStringLiteral(";;") + htmlFilter();
 }
 
 Destination destination(const QString& chosenPath, const QString& selectedFilter)
 {
     const QString suffix = QFileInfo(chosenPath).suffix().toLower();
-    Format format = selectedFilter == pdfFilter() ? Format::Pdf : Format::Csv;
-    if (suffix == extensionOf(Format::Csv))
-        format = Format::Csv;
-    else if (suffix == extensionOf(Format::Pdf))
-        format = Format::Pdf;
+    Format format = selectedFilter == pdfFilter()    ? Format::Pdf
+                    : selectedFilter == htmlFilter() ? Format::Html
+                                                     : Format::Csv;
+    for (const Format named : {Format::Csv, Format::Pdf, Format::Html}) {
+        if (suffix == extensionOf(named))
+            format = named;
+    }
     const bool named = suffix == extensionOf(format);
     return {named ? chosenPath : chosenPath + QLatin1Char('.') + extensionOf(format), format};
 }
@@ -118,6 +133,11 @@ bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<in
 bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns, QString* error)
 {
     return saveWhole(path, error, [&](QSaveFile& file) { return writeCsv(file, model, columns); });
+}
+
+bool saveHtml(const QString& path, const WebPage::Content& content, QString* error)
+{
+    return saveWhole(path, error, [&](QSaveFile& file) { return WebPage::write(file, content); });
 }
 
 bool savePdf(const QString& path, const DataR& report, QString* error)

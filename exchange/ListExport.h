@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/WebPage.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,13 +10,14 @@ class QAbstractItemModel;
 class QIODevice;
 
 // The film list written to a file for other programs: a table for
-// spreadsheets (CSV) or the printed list as a PDF document. A file is
+// spreadsheets (CSV), the printed list as a PDF document, or a web page that
+// searches the list offline (see WebPage). A file is
 // written beside its destination and takes its place only once complete.
 // Shows nothing: failures come back as French sentences.
 namespace ListExport
 {
 
-enum class Format { Csv, Pdf };
+enum class Format { Csv, Pdf, Html };
 
 struct Destination {
     QString path;
@@ -23,6 +26,7 @@ struct Destination {
 
 QString csvFilter();
 QString pdfFilter();
+QString htmlFilter();
 // The filters of the save-file dialog, CSV first.
 QString filters();
 
@@ -35,6 +39,7 @@ Destination destination(const QString& chosenPath, const QString& selectedFilter
 bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns);
 bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns,
              QString* error = nullptr);
+bool saveHtml(const QString& path, const WebPage::Content& content, QString* error = nullptr);
 // The printed list, with its pages as the preview shows them, straight into a PDF file.
 bool savePdf(const QString& path, const DataR& report, QString* error = nullptr);
 

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then starts Pelirex ("run"),
-# runs every test ("test"), the benchmark ("bench") or builds the Debian
-# package ("package").
+# runs every test ("test"), the benchmark ("bench"), builds the Debian
+# package ("package") or takes the README's picture of the main window
+# ("screenshot").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n qtkeychain-qt6-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql libsqlite3-dev libicu-dev fonts-dejavu-core fonts-liberation)
-test_packages=(clang-14 libclang-rt-14-dev sqlite3 postgresql desktop-file-utils appstream dpkg-dev file)
+test_packages=(clang-14 libclang-rt-14-dev sqlite3 postgresql desktop-file-utils appstream dpkg-dev file
+               chromium chromium-driver python3-selenium)
 package_packages=(dpkg-dev file)
+screenshot_packages=(xvfb x11-apps netpbm sqlite3)
 
 install_missing() {
   local missing=()
@@ -60,6 +63,12 @@ case "${1:-run}" in
     cmake --build build -j "$jobs"
     exec build/bench "${@:2}"
     ;;
+  screenshot)
+    install_missing "${packages[@]}" "${screenshot_packages[@]}"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs" --target pelirex pelirex-mkcatalogue
+    exec scripts/screenshot.sh build docs/pelirex.png
+    ;;
   package)
     install_missing "${packages[@]}" "${package_packages[@]}"
     cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
@@ -67,7 +76,7 @@ case "${1:-run}" in
     (cd build-package && cpack)
     ;;
   *)
-    echo "usage: $0 run|test [--crash-rounds N] [--fuzz-seconds S]|bench [options]|package" >&2
+    echo "usage: $0 run|test [--crash-rounds N] [--fuzz-seconds S]|bench [options]|package|screenshot" >&2
     exit 2
     ;;
 esac

@@ -38,4 +38,13 @@ std::optional<Reply> unknownArgument(const QStringList& arguments)
                  2, true};
 }
 
+bool displayAvailable(const QStringList& arguments)
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return arguments.contains(QLatin1String("-platform")) || arguments.contains(QLatin1String("--platform"));
+}
+
 } // namespace CommandLine

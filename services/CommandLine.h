@@ -21,5 +21,9 @@ std::optional<Reply> informationRequested(const QStringList& arguments);
 // What is left once Qt has taken its own options (-platform, -style...): any
 // argument there is unknown.
 std::optional<Reply> unknownArgument(const QStringList& arguments);
+// Whether Qt has a screen to start on: a display named by the environment, or a
+// platform chosen (QT_QPA_PLATFORM, -platform). Without one, Qt would end the
+// program with its own English message before the arguments are looked at.
+bool displayAvailable(const QStringList& arguments);
 
 } // namespace CommandLine

@@ -37,7 +37,7 @@ QString userDataFolder()
 
 QString installedTemplatePath()
 {
-    return besideProgram(QStringLiteral(PELIREX_INSTALLED_TEMPLATE_DIR "/") + catalogueName);
+    return besideProgram(QStringLiteral(PELIREX_INSTALLED_TEMPLATE));
 }
 
 QString cannotCreateText(const QString& folder)

@@ -38,14 +38,15 @@ QString runToEnd(const TestCatalogue& catalogue, QProcess& process)
 // The program itself, copied into the catalogue's folder so that this is its
 // own folder, started with the catalogue's data-source file.
 void startProgram(const TestCatalogue& catalogue, QProcess& process,
-                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+                  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                  const QStringList& arguments = {})
 {
     const QString program = QDir(catalogue.folder()).filePath(QStringLiteral("pelirex"));
     if (!QFile::exists(program))
         QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/pelirex"), program);
     environment.insert(QStringLiteral("ODBCINI"), catalogue.odbcIniPath());
     process.setProcessEnvironment(environment);
-    process.start(program, QStringList());
+    process.start(program, arguments);
 }
 
 // The real program watched by the probe that Qt loads into it
@@ -178,6 +179,53 @@ private Q_SLOTS:
         QVERIFY(!said.contains(QStringLiteral("films=")));
         ::kill(static_cast<pid_t>(holder.processId()), SIGTERM);
         QVERIFY(holder.waitForFinished(60000));
+    }
+
+    // In a terminal without a screen the options answer as they do with one,
+    // in French, and any other argument gives the usage and status 2.
+    void commandLineNeedsNoScreen_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("onErrorOutput");
+        QTest::addColumn<QString>("start"); // what the output begins with
+        const QString usage = QStringLiteral("\nEssayez « pelirex --help » pour en savoir plus.\n");
+        QTest::newRow("inconnu") << QStringList{"--bogus"} << 2 << true
+                                 << QStringLiteral("pelirex : argument inconnu « --bogus »") + usage;
+        QTest::newRow("option de Qt sans écran")
+            << QStringList{"-style", "fusion"} << 2 << true
+            << QStringLiteral("pelirex : argument inconnu « -style »") + usage;
+        QTest::newRow("aide") << QStringList{"--help"} << 0 << false
+                              << QStringLiteral("Utilisation : pelirex [OPTION]\n");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << false << QStringLiteral("Pelirex ");
+        QTest::newRow("serveur incomplet")
+            << QStringList{"--serveur", "seul"} << 2 << false
+            << QStringLiteral("Usage : pelirex --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]\n");
+        QTest::newRow("fichier") << QStringList{"--fichier"} << 0 << false
+                                 << QStringLiteral("Pelirex utilise la liste de ce poste.\n");
+    }
+
+    void commandLineNeedsNoScreen()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(bool, onErrorOutput);
+        QFETCH(QString, start);
+        TestCatalogue catalogue;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(variable));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), catalogue.folder() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), catalogue.folder() + QStringLiteral("/data"));
+        QProcess process;
+        startProgram(catalogue, process, environment, arguments);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(60000));
+        const QString said = QString::fromUtf8(onErrorOutput ? process.readAllStandardError()
+                                                             : process.readAllStandardOutput());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == status,
+                 qPrintable(QStringLiteral("status %1: %2").arg(process.exitCode()).arg(said)));
+        QVERIFY2(said.startsWith(start), qPrintable(said));
     }
 
     void lockOfAKilledProgramIsTakenOver()

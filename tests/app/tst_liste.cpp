@@ -458,6 +458,47 @@ private Q_SLOTS:
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 4);
     }
 
+    // Tab and Shift+Tab go round the window's controls, the grid being one of
+    // them: one key leaves it, and the current film stays the user's choice.
+    void tabMovesTheFocusAndNeverTheFilm()
+    {
+        TestCatalogue catalogue(sixtyFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->show();
+        liste->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(liste.get()));
+        QTableView* grid = liste->DataGrid1().view();
+        grid->setFocus();
+        press(*liste, Qt::Key_Down);
+        press(*liste, Qt::Key_Down);
+        QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+
+        QWidget* nouveau = liste->button(QStringLiteral("Command1"));
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (QWidget* start : {static_cast<QWidget*>(grid), nouveau}) {
+                start->setFocus();
+                QCOMPARE(QApplication::focusWidget(), start);
+                QTest::keyClick(start, key);
+                QVERIFY(QApplication::focusWidget() != start);
+                QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+            }
+            // Round the whole window and back to the grid in a few keys.
+            int presses = 0;
+            do {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
+            } while (QApplication::focusWidget() != grid && ++presses < 30);
+            QCOMPARE(QApplication::focusWidget(), grid);
+        }
+
+        QString shownTitle;
+        filmtest::whenModal<Modif>(
+            [&](Modif& dialog) { shownTitle = filmtest::box(&dialog, QStringLiteral("titre"))->text(); });
+        liste->button(QStringLiteral("Command4"))->click();
+        QCOMPARE(shownTitle, QStringLiteral("Film 02"));
+    }
+
     // The design's client area, 10935 x 6750 twips, menu bar apart.
     void initialClientSizeIsTheDesignOne()
     {
@@ -634,6 +675,33 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         Captions::verifyRow(*liste);
+    }
+
+    // Within a menu an access key leads to one entry, and the entries added
+    // since the first design have one as well.
+    void eachMenuEntryHasAnAccessKeyOfItsOwn()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QList<QMenu*> menus;
+        for (QAction* action : liste->menuBar()->actions())
+            if (action->menu())
+                menus << action->menu();
+        for (qsizetype i = 0; i < menus.size(); ++i) {
+            QSet<QKeySequence> keys;
+            for (QAction* action : menus.at(i)->actions()) {
+                if (action->menu())
+                    menus << action->menu();
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                if (key.isEmpty())
+                    continue;
+                QVERIFY2(!keys.contains(key), qPrintable(action->text()));
+                keys.insert(key);
+            }
+        }
+        for (const char* name : {"mnuexport", "mnuimport", "mnuserveur"})
+            QVERIFY2(!QKeySequence::mnemonic(liste->menuAction(QLatin1String(name))->text()).isEmpty(), name);
     }
 
     void menusAndButtonsAreAsDesigned()

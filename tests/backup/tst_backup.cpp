@@ -15,10 +15,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
 #include <sqlite3.h>
+
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -31,7 +33,6 @@ const QString fourFilms =
 // A backup holding one film.
 const QString metropolisOnly =
     TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2")});
-
 
 // The first value of the first row that sql reads from any SQLite file.
 QString sqliteValue(const QString& path, const QString& sql)
@@ -84,6 +85,36 @@ QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*.??????")}, QDir::Files | QDir::Hidden);
 }
+
+// Gives the test an account of its own (home, desktop folders) while it lives.
+class HomeForTest
+{
+public:
+    explicit HomeForTest(const QString& home)
+    {
+        for (const char* variable : variables) {
+            m_saved.push_back(qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable))
+                                                                  : std::nullopt);
+            qunsetenv(variable);
+        }
+        qputenv("HOME", home.toLocal8Bit());
+    }
+    ~HomeForTest()
+    {
+        for (std::size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i])
+                qputenv(variables[i], *m_saved[i]);
+            else
+                qunsetenv(variables[i]);
+        }
+    }
+    HomeForTest(const HomeForTest&) = delete;
+    HomeForTest& operator=(const HomeForTest&) = delete;
+
+private:
+    static constexpr const char* variables[] = {"HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::optional<QByteArray>> m_saved;
+};
 
 } // namespace
 
@@ -273,9 +304,6 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilms);
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        QCOMPARE(frmcopie(*liste).Text2()->text(),
-                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                     QStringLiteral("/Sauvegarde DivX.mdb"));
         QCOMPARE(frmcopie(*liste).Text1()->text(), catalogue.databasePath());
 
         liste->Adodc2().Recordset().setField(QStringLiteral("A"), QStringLiteral("/média/clé/liste.mdb"));
@@ -295,6 +323,21 @@ private Q_SLOTS:
         QCOMPARE(dialog.Text2()->text(), QStringLiteral("/tmp/choisie.mdb"));
         dialog.Command4_Click();
         QCOMPARE(dialog.Text2()->text(), QStringLiteral("/tmp/choisie.mdb"));
+    }
+
+    // Before any backup the path offered is in a folder that exists: the
+    // documents folder, or home on an account without one.
+    void firstPathIsInTheDocumentsFolderOrElseHome()
+    {
+        QTemporaryDir home;
+        const HomeForTest homeForTest(home.path());
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QCOMPARE(frmcopie(*liste).Text2()->text(), home.filePath(QStringLiteral("Sauvegarde DivX.mdb")));
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+        QCOMPARE(frmcopie(*liste).Text2()->text(),
+                 home.filePath(QStringLiteral("Documents/Sauvegarde DivX.mdb")));
     }
 
     void escapeAndAnnulerCloseWithoutStoring()

@@ -126,9 +126,9 @@ private Q_SLOTS:
             QKeySequence shortcut;
             QString hint;
         } entries[] = {
-            {"mnuexport", "Exporter la liste...", QKeySequence(Qt::CTRL | Qt::Key_E),
+            {"mnuexport", "&Exporter la liste...", QKeySequence(Qt::CTRL | Qt::Key_E),
              " Enregistre la liste pour un tableur (CSV) ou en document PDF"},
-            {"mnuimport", "Importer des films...", QKeySequence(Qt::CTRL | Qt::Key_I),
+            {"mnuimport", "&Importer des films...", QKeySequence(Qt::CTRL | Qt::Key_I),
              " Ajoute à la liste les films d'un fichier CSV d'un autre programme"},
         };
         for (const auto& entry : entries) {
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.first().title, QStringLiteral("Exporter la liste des films"));
         QCOMPARE(dialogs.first().filter,
-                 QStringLiteral("Tableau CSV pour tableur (*.csv);;Document PDF (*.pdf)"));
+                 QStringLiteral("Tableau CSV pour tableur (*.csv);;Document PDF (*.pdf);;Page web hors ligne (*.html)"));
         const QString path = file(QStringLiteral("films.csv"));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, QStringLiteral("La liste des films a été exportée dans le fichier « ") +
@@ -177,14 +177,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("written");
-        QTest::addColumn<bool>("pdf");
-        QTest::newRow("PDF filter") << "liste" << ListExport::pdfFilter() << "liste.pdf" << true;
+        QTest::addColumn<QByteArray>("opening");
+        const QByteArray pdf = "%PDF-";
+        const QByteArray csv = "\xEF\xBB\xBF";
+        const QByteArray html = "<!DOCTYPE html>";
+        QTest::newRow("PDF filter") << "liste" << ListExport::pdfFilter() << "liste.pdf" << pdf;
         QTest::newRow("PDF extension, CSV filter")
-            << "liste.PDF" << ListExport::csvFilter() << "liste.PDF" << true;
+            << "liste.PDF" << ListExport::csvFilter() << "liste.PDF" << pdf;
         QTest::newRow("CSV extension, PDF filter")
-            << "liste.csv" << ListExport::pdfFilter() << "liste.csv" << false;
-        QTest::newRow("another extension") << "DIVX.mdb" << ListExport::pdfFilter() << "DIVX.mdb.pdf" << true;
-        QTest::newRow("no filter") << "liste" << QString() << "liste.csv" << false;
+            << "liste.csv" << ListExport::pdfFilter() << "liste.csv" << csv;
+        QTest::newRow("another extension") << "DIVX.mdb" << ListExport::pdfFilter() << "DIVX.mdb.pdf" << pdf;
+        QTest::newRow("no filter") << "liste" << QString() << "liste.csv" << csv;
+        QTest::newRow("web page filter") << "poche" << ListExport::htmlFilter() << "poche.html" << html;
+        QTest::newRow("web page extension, CSV filter")
+            << "poche.HTML" << ListExport::csvFilter() << "poche.HTML" << html;
+        QTest::newRow("CSV extension, web page filter")
+            << "liste.csv" << ListExport::htmlFilter() << "liste.csv" << csv;
     }
 
     void theFormatFollowsTheExtensionOrTheFilter()
@@ -192,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         QFETCH(QString, filter);
         QFETCH(QString, written);
-        QFETCH(bool, pdf);
+        QFETCH(QByteArray, opening);
         TestCatalogue catalogue;
         const auto liste = catalogue.start();
         QVERIFY(liste);
@@ -200,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
         QCOMPARE(QDir(m_files->path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
-        QCOMPARE(bytesOf(file(written)).startsWith("%PDF-"), pdf);
+        QVERIFY(bytesOf(file(written)).startsWith(opening));
     }
 
     void pdfHoldsEveryPageOfThePrintedList()

@@ -21,10 +21,15 @@ expect_line() { # output, expected line
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/pelirex share/pelirex/DIVX.mdb share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+for file in bin/pelirex share/pelirex/modele-de-liste.mdb share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/man/man1/pelirex.1.gz share/doc/pelirex/copyright; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
 done
+# The template is not named like a list, and an earlier version's goes.
+[ ! -e "$prefix/share/pelirex/DIVX.mdb" ] || fail "a template named like a list is installed"
+touch "$prefix/share/pelirex/DIVX.mdb"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+[ ! -e "$prefix/share/pelirex/DIVX.mdb" ] || fail "an earlier version's template stayed"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop"
 appstreamcli validate --no-net --strict "$prefix/share/metainfo/$id.metainfo.xml" >/dev/null ||
@@ -45,7 +50,7 @@ export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$wo
 export ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=minimal QT_PLUGIN_PATH=$probe_plugins
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 catalogue=$XDG_DATA_HOME/Pelirex/Pelirex/DIVX.mdb
-template_sum=$(sha256sum <"$prefix/share/pelirex/DIVX.mdb")
+template_sum=$(sha256sum <"$prefix/share/pelirex/modele-de-liste.mdb")
 
 start() { # the probe's task
   QT_QPA_GENERIC_PLUGINS="pelirexprobe:$1" timeout 120 "$prefix/bin/pelirex" 2>"$work/err" ||
@@ -70,7 +75,7 @@ third=$(start list)
 expect_line "$third" "films=$((count + 1))"
 expect_line "$third" "film=Un film installé"
 
-[ "$(sha256sum <"$prefix/share/pelirex/DIVX.mdb")" = "$template_sum" ] || fail "the template changed"
+[ "$(sha256sum <"$prefix/share/pelirex/modele-de-liste.mdb")" = "$template_sum" ] || fail "the template changed"
 [ ! -e "$prefix/bin/DIVX.mdb" ] || fail "a catalogue appeared in the program folder"
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" ||
@@ -86,7 +91,7 @@ for needed in libsqliteodbc odbcinst libodbc2 libodbcinst2 libqt6widgets6 libqt6
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "$needed missing from Depends: $depends"
 done
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
-for file in ./usr/bin/pelirex ./usr/share/pelirex/DIVX.mdb ./usr/share/applications/$id.desktop; do
+for file in ./usr/bin/pelirex ./usr/share/pelirex/modele-de-liste.mdb ./usr/share/applications/$id.desktop; do
   expect_line "$contents" "$file"
 done
 echo "installed, started four times, packaged: all good"

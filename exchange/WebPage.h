@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+
+class QAbstractItemModel;
+class QIODevice;
+
+// The film list as one self-contained web page that searches offline: the
+// grid's shown columns and rows in its order, with, for the titles and the
+// running times, what the program's search compares (their upper() as the
+// catalogue's connections make it) and their order in the program's French
+// sort, so that the page's script only has to apply the search's wildcards.
+// The page asks for nothing outside itself; its policy forbids any request.
+namespace WebPage
+{
+
+struct Content {
+    const QAbstractItemModel& model;
+    QList<int> shownColumns;
+    // The model's columns of the titles and of the running times, shown or not.
+    int titleColumn = -1;
+    int runningTimeColumn = -1;
+    QDateTime exported;
+};
+
+bool write(QIODevice& device, const Content& content);
+
+} // namespace WebPage
