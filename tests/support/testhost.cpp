@@ -23,7 +23,6 @@
 #include "editing/Nouv.h"
 #include "report/DataE.h"
 #include "search/SearchQuery.h"
-#include "services/CatalogueLock.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
@@ -218,16 +217,12 @@ int main(int argc, char** argv)
             out << "message=" << shown.title << '|'
                 << QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("\\r\\n")) << '\n';
     };
-    CatalogueLock lock(ProgramFolder::databasePath());
-    if (!EngineChoice::usesServer() && !lock.tryLock()) {
-        MessageBox::show(nullptr, CatalogueLock::alreadyOpenText());
-        printMessages();
-        return 3;
-    }
     bool started = false;
+    bool alreadyOpen = false;
     {
         Liste liste;
         started = liste.Form_Load();
+        alreadyOpen = liste.catalogue().openFailure() == CatalogueSession::OpenFailure::AlreadyOpen;
         if (started)
             out << "films=" << liste.filmCountText() << Qt::endl;
         if (started && mode == QLatin1String("--write")) {
@@ -246,5 +241,7 @@ int main(int argc, char** argv)
         }
     }
     printMessages();
+    if (alreadyOpen)
+        return 3;
     return started ? 0 : 1;
 }
