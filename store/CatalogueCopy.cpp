@@ -108,11 +108,7 @@ bool readServerList(const CatalogueSession& session, CatalogueRows& rows, QStrin
     OdbcApi::Connection connection;
     if (!session.openConnection(connection, error) || !connection.beginTransaction(error))
         return false;
-    OdbcApi::Statement moment(connection);
-    const bool read =
-        moment.execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), {}, error) &&
-        readCatalogue(connection, rows, error);
-    moment.release();
+    const bool read = readCatalogue(connection, rows, error);
     connection.rollback();
     if (read && (rows.settings.size() != 1 || rows.films.empty()))
         setError(error, QStringLiteral("la liste du serveur est incomplète"));

@@ -79,7 +79,8 @@ int serverFilmCount(const QString& connectionText)
 bool runOnServer(const QString& connectionText, const QString& sql)
 {
     OdbcApi::Connection connection;
-    return connection.open(connectionText) && connection.execute(sql) >= 0;
+    OdbcApi::Statement statement(connection);
+    return connection.open(connectionText) && statement.execute(sql);
 }
 
 QStringList hostCommand(const QString& socketFolder, const QString& database, bool send)
