@@ -1,13 +1,13 @@
 #include "backup/CatalogueTransfer.h"
 
-#include "backup/CatalogueFile.h"
 #include "backup/Save.h"
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "services/StagedCopy.h"
-#include "store/CatalogueRows.h"
-#include "store/DataControl.h"
+#include "store/CatalogueCopy.h"
 #include "store/FailureReason.h"
+
+#include <QFileInfo>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -26,7 +26,7 @@ int reported(int error, QWidget* parent)
 
 bool storePendingWrites(MainListAccess& liste)
 {
-    return liste.Adodc1().Recordset().Update() && liste.Adodc2().Recordset().Update();
+    return liste.catalogue().films().Update() && liste.catalogue().settingsControl().Recordset().Update();
 }
 
 std::function<void()>& beforeReplace()
@@ -45,8 +45,7 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
     {
         // No other program may be in the middle of writing to the file that is
         // replaced: its journal would be played back into the restored list.
-        const CatalogueFileLock exclusive(liste.Adodc1().connectionText(),
-                                          CatalogueFileLock::Mode::Exclusive);
+        const CatalogueCopy::FileHold exclusive(catalogue);
         error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
         if (error == Save::NoError && beforeReplace())
             beforeReplace()();
@@ -97,52 +96,30 @@ void tellSettingsNotInCopy(QWidget* parent)
 
 bool onServer(MainListAccess& liste)
 {
-    return liste.Adodc1().engine() == OdbcApi::Engine::Server;
+    return liste.catalogue().onServer();
 }
 
-// Every film and the settings as one moment of the list on the server.
-bool readServerList(MainListAccess& liste, CatalogueRows& rows)
+// A backup is an ordinary catalogue file, which opens anywhere: a whole copy
+// made by the catalogue in a scratch folder, then copied to its destination.
+int backUpCatalogue(MainListAccess& liste, const QString& catalogue, const QString& destination,
+                    QWidget* parent)
 {
-    OdbcApi::Connection connection;
-    if (!connection.open(liste.Adodc1().connectionText()) || !connection.beginTransaction())
-        return false;
-    const bool read = readCatalogue(connection, rows);
-    connection.rollback();
-    return read && rows.settings.size() == 1 && !rows.films.empty();
-}
-
-// A backup of the list on a server is an ordinary catalogue file, which opens anywhere.
-int backUpServer(MainListAccess& liste, const QString& destination, QWidget* parent)
-{
-    CatalogueRows rows;
+    if (!onServer(liste) && Save::isSameFile(catalogue, destination))
+        return reported(Save::SameFile, parent);
     const QTemporaryDir scratch;
-    const QString file = scratch.filePath(QStringLiteral("DIVX.mdb"));
-    if (!scratch.isValid() || !readServerList(liste, rows) || !writeCatalogueFile(file, rows))
-        return reported(Save::ServerUnavailable, parent);
+    const QString file = scratch.filePath(QFileInfo(catalogue).fileName());
+    if (!scratch.isValid() || !CatalogueCopy::write(liste.catalogue(), file))
+        return reported(onServer(liste) ? Save::ServerUnavailable : Save::CatalogueBusy, parent);
     return Save::ShellCopy(file, destination, parent);
-}
-
-int backUpFile(MainListAccess& liste, const QString& catalogue, const QString& destination, QWidget* parent)
-{
-    const CatalogueFileLock lock(liste.Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
-    if (!lock.isHeld())
-        return reported(Save::CatalogueBusy, parent);
-    return Save::ShellCopy(catalogue, destination, parent);
 }
 
 // The list on the server is replaced in one transaction: it is the backup's
 // afterwards, or as it was.
 int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
 {
-    CatalogueRows rows;
-    if (!readCatalogueFile(staged, rows))
-        return reported(Save::NotACatalogue, parent);
     if (!liste.closeCatalogue())
         return reported(Save::CatalogueNotClosed, parent);
-    OdbcApi::Connection connection;
-    const bool replaced =
-        connection.open(liste.Adodc1().connectionText()) && replaceServerCatalogue(connection, rows);
-    connection.close();
+    const bool replaced = CatalogueCopy::replaceOnServer(liste.catalogue(), staged);
     QString reason;
     if (!liste.reopenCatalogue(&reason)) {
         reported(Save::ServerUnavailable, parent);
@@ -153,6 +130,17 @@ int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
     return reported(replaced ? Save::NoError : Save::ServerUnavailable, parent);
 }
 
+Save::Error wholeCopy(const QString& backup, const QString& catalogue, StagedCopy& restored, QWidget* parent)
+{
+    if (!QFileInfo(backup).isFile() || !QFileInfo(backup).isReadable())
+        return Save::SourceUnreadable;
+    const QTemporaryDir scratch;
+    const QString whole = scratch.filePath(QFileInfo(backup).fileName());
+    if (!scratch.isValid() || !CatalogueCopy::copyFile(backup, whole))
+        return Save::NotACatalogue;
+    return Save::stageWithProgress(restored, whole, catalogue, parent);
+}
+
 } // namespace
 
 int backUp(MainListAccess& liste, const QString& catalogue, const QString& destination, QWidget* parent)
@@ -160,8 +148,7 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
     // A catalogue that cannot take the settings (read-only medium, full disk) is
     // exactly when a copy is needed most: the file on disk is copied all the same.
     const bool pendingStored = storePendingWrites(liste);
-    const int error = onServer(liste) ? backUpServer(liste, destination, parent)
-                                      : backUpFile(liste, catalogue, destination, parent);
+    const int error = backUpCatalogue(liste, catalogue, destination, parent);
     if (error == Save::NoError && !pendingStored)
         tellSettingsNotInCopy(parent);
     return error;
@@ -169,17 +156,18 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
 
 int restore(MainListAccess& liste, const QString& backup, const QString& catalogue, QWidget* parent)
 {
-    // The very bytes that will replace the catalogue are the ones checked.
+    // The very bytes that will replace the catalogue are the ones checked: a
+    // whole copy of the backup, whatever journal it arrives with.
     StagedCopy restored;
-    Save::Error error = Save::stageWithProgress(restored, backup, catalogue, parent);
-    if (error == Save::NoError && !isPelirexCatalogue(restored.stagedPath()))
+    Save::Error error = wholeCopy(backup, catalogue, restored, parent);
+    if (error == Save::NoError && !CatalogueCopy::isCatalogue(restored.stagedPath()))
         error = Save::NotACatalogue;
     if (error != Save::NoError)
         return reported(error, parent);
     // Settings that cannot be stored belong to the list being replaced.
     if (!storePendingWrites(liste)) {
-        liste.Adodc1().Recordset().CancelUpdate();
-        liste.Adodc2().Recordset().CancelUpdate();
+        liste.catalogue().films().CancelUpdate();
+        liste.catalogue().settingsControl().Recordset().CancelUpdate();
     }
     if (onServer(liste))
         return restoreServer(liste, restored.stagedPath(), parent);

@@ -18,18 +18,9 @@ namespace
 
 constexpr int progressSteps = 1000;
 
-bool sameFile(const QString& first, const QString& second)
-{
-    struct stat a = {};
-    struct stat b = {};
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 Error copy(const QString& source, const QString& destination, QWidget* parent)
 {
-    if (sameFile(source, destination))
+    if (isSameFile(source, destination))
         return SameFile;
     if (!FileDialog::replaceAccepted(destination, parent))
         return ReplaceDeclined;
@@ -39,6 +30,15 @@ Error copy(const QString& source, const QString& destination, QWidget* parent)
 }
 
 } // namespace
+
+bool isSameFile(const QString& first, const QString& second)
+{
+    struct stat a = {};
+    struct stat b = {};
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
 
 int ShellCopy(const QString& source, const QString& destination, QWidget* parent)
 {

@@ -3,10 +3,10 @@
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
-#include "store/CatalogueRows.h"
 #include "store/EngineChoice.h"
 #include "store/FailureReason.h"
 #include "store/ODBC.h"
+#include "store/ServerJoin.h"
 
 namespace ServerSwitch
 {
@@ -26,34 +26,31 @@ bool driverMissing()
     return !ODBC::driverInstalled(QLatin1String(ServerCatalogue::driverName));
 }
 
-QString fillServer(OdbcApi::Connection& connection, const ServerAddress& address, bool sendFileList,
-                   const QString& filePath)
+// What the user reads when the database could not become the list; empty when it did.
+QString joinFailure(const ServerJoin::Result& result, const ServerAddress& address)
 {
-    ServerCatalogue::Content content = ServerCatalogue::Content::Other;
-    QString detail;
-    if (!ServerCatalogue::inspect(connection, &content, &detail))
-        return QStringLiteral("La base du serveur n'a pas pu être lue :\r\n") +
-               FailureReason::explain(detail);
-    if (content == ServerCatalogue::Content::Other)
+    switch (result.outcome) {
+    case ServerJoin::Outcome::Joined:
+    case ServerJoin::Outcome::Created:
+        return {};
+    case ServerJoin::Outcome::Unreachable:
+        return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") +
+               FailureReason::explain(result.detail);
+    case ServerJoin::Outcome::OtherData:
         return QStringLiteral(
                    "La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "
                    "films Pelirex.")
             .arg(address.database);
-    if (content == ServerCatalogue::Content::Catalogue && sendFileList)
+    case ServerJoin::Outcome::HoldsAList:
         return QStringLiteral(
                    "La base « %1 » contient déjà une liste de films : la liste de ce poste n'y a pas "
                    "été envoyée.\r\nChoisissez une base vide.")
             .arg(address.database);
-    if (content == ServerCatalogue::Content::Catalogue)
-        return {};
-    CatalogueRows rows;
-    const bool filled = sendFileList ? readCatalogueFile(filePath, rows, &detail) &&
-                                           replaceServerCatalogue(connection, rows, &detail)
-                                     : ServerCatalogue::createStarter(connection, &detail);
-    if (filled)
-        return {};
+    case ServerJoin::Outcome::Failed:
+        break;
+    }
     return QStringLiteral("La liste n'a pas pu être créée sur le serveur ; la base est restée vide.\r\n") +
-           FailureReason::explain(detail);
+           FailureReason::explain(result.detail);
 }
 
 } // namespace
@@ -66,11 +63,7 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
             "Indiquez le serveur, le port, la base et l'utilisateur (sans « ; », « { » ni « } »).");
     if (driverMissing())
         return driverMissingText();
-    OdbcApi::Connection connection;
-    QString detail;
-    if (!connection.open(ServerCatalogue::connectionText(address, password), &detail))
-        return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") + FailureReason::explain(detail);
-    const QString failure = fillServer(connection, address, sendFileList, filePath);
+    const QString failure = joinFailure(ServerJoin::join(address, password, sendFileList, filePath), address);
     if (!failure.isEmpty())
         return failure;
     if (!ProgramSettings::storeServerPassword(password))

@@ -104,6 +104,9 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
                          MessageBox::programTitle(), MessageBox::Icon::Critical);
         return false;
     }
+    const bool wasServer = EngineChoice::usesServer();
+    const ServerAddress previous = EngineChoice::serverAddress();
+    const QString previousPassword = EngineChoice::serverPassword();
     QString failure;
     if (server)
         // An empty box keeps the password already in use.
@@ -116,6 +119,18 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
     ServerSwitch::registerChoice();
     if (m_liste.reopenCatalogue(&reason) && failure.isEmpty())
         return true;
+    if (failure.isEmpty()) {
+        // The chosen list did not open (another program holds the file, say):
+        // the list in use before comes back.
+        if (wasServer) {
+            EngineChoice::chooseServer(previous);
+            EngineChoice::setServerPassword(previousPassword);
+        } else {
+            ServerSwitch::useFile();
+        }
+        ServerSwitch::registerChoice();
+        m_liste.reopenCatalogue();
+    }
     MessageBox::show(this,
                      failure.isEmpty()
                          ? QStringLiteral("La liste choisie n'a pas pu être ouverte :\r\n") + reason

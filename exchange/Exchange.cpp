@@ -9,7 +9,6 @@
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "store/Catalogue.h"
-#include "store/DataControl.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -186,7 +185,7 @@ void showAddedFilms(MainListAccess& liste, qsizetype added)
 {
     QWidget* parent = liste.dialogParent();
     QString error;
-    const bool reread = liste.Adodc1().Refresh(&error);
+    const bool reread = liste.catalogue().filmsControl().Refresh(&error);
     liste.ApplyCurrentSort();
     liste.RefreshFilmCount();
     const QString done =
@@ -299,10 +298,8 @@ void importFilms(MainListAccess& liste)
     if (!readText(path, text, &error))
         return fail(parent, error);
 
-    OdbcApi::Connection connection;
     FilmImport import(extraCaptions(liste));
-    if (!connection.open(liste.Adodc1().connectionText(), &error) ||
-        !import.readExistingFilms(connection, &error))
+    if (!import.readExistingFilms(liste.catalogue(), &error))
         return fail(parent, QStringLiteral("La liste des films ne peut pas être lue.\r\nDétail : ") + error);
     ImportPlan plan;
     FilmImport::Outcome outcome = FilmImport::Outcome::Done;
@@ -320,9 +317,8 @@ void importFilms(MainListAccess& liste)
     {
         Progress progress(parent, QStringLiteral("Ajout des films à la liste..."),
                           plan.films.size() >= largeImportFilms);
-        outcome = FilmImport::store(connection, plan.films, &error, progress.callback());
+        outcome = FilmBatch::add(liste.catalogue(), plan.films, &error, progress.callback());
     }
-    connection.close();
     reportStoreOutcome(liste, outcome, static_cast<qsizetype>(plan.films.size()), error);
 }
 

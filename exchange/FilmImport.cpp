@@ -4,10 +4,8 @@
 #include "exchange/Csv.h"
 #include "exchange/ImportColumns.h"
 #include "store/Catalogue.h"
-#include "store/OdbcApi.h"
 
 #include <QRegularExpression>
-#include <QVariantList>
 
 #include <algorithm>
 
@@ -43,21 +41,21 @@ QString quoted(const QString& text)
 }
 
 // Why a line cannot become a film, or an empty text when it can.
-QString refusal(const ImportedFilm& film, const QString& typedDuree)
+QString refusal(const Film& film, const QString& typedDuree)
 {
-    if (!FilmEntryRules::HasRequiredFields(film.titre, typedDuree, film.nbCd))
-        return film.titre.isEmpty() ? QStringLiteral("titre manquant") : QStringLiteral("durée manquante");
-    if (!FilmEntryRules::IsRunningTimeValid(film.duree))
+    if (!FilmEntryRules::HasRequiredFields(film.title, typedDuree, film.cdCount))
+        return film.title.isEmpty() ? QStringLiteral("titre manquant") : QStringLiteral("durée manquante");
+    if (!FilmEntryRules::IsRunningTimeValid(film.runningTime))
         return QStringLiteral("durée ") + quoted(typedDuree) +
                QStringLiteral(" non reconnue : écrivez-la en minutes (105), 1:45 ou 1H45, jusqu'à 9H59");
-    if (!passesCdCountFilter(film.nbCd))
-        return QStringLiteral("nombre de CD ") + quoted(film.nbCd) +
+    if (!passesCdCountFilter(film.cdCount))
+        return QStringLiteral("nombre de CD ") + quoted(film.cdCount) +
                QStringLiteral(" non reconnu : des chiffres seulement");
     return {};
 }
 
 struct ReadLine {
-    ImportedFilm film;
+    Film film;
     QString refusal; // empty when the line gives a film
 };
 
@@ -66,41 +64,19 @@ ReadLine readLine(const Csv::Reader::Record& record, const ImportColumns& column
     if (record.unterminatedQuote)
         return {{}, QStringLiteral("guillemet ouvert jamais refermé")};
     ReadLine line;
-    ImportedFilm& film = line.film;
-    film.titre = valueAt(record.fields, columns.titre);
+    Film& film = line.film;
+    film.title = valueAt(record.fields, columns.titre);
     const QString typedDuree = valueAt(record.fields, columns.duree).trimmed();
-    film.duree = FilmImport::normalizedRunningTime(typedDuree);
-    film.nbCd = valueAt(record.fields, columns.nbCd).trimmed();
-    if (film.nbCd.isEmpty())
-        film.nbCd = QStringLiteral("1");
+    film.runningTime = FilmImport::normalizedRunningTime(typedDuree);
+    film.cdCount = valueAt(record.fields, columns.nbCd).trimmed();
+    if (film.cdCount.isEmpty())
+        film.cdCount = QStringLiteral("1");
     line.refusal = refusal(film, typedDuree);
-    for (const int column : columns.extras) {
-        const QString value = valueAt(record.fields, column);
-        film.extras << (value.isEmpty() ? QString() : value);
+    for (size_t i = 0; i < columns.extras.size() && i < film.extras.size(); ++i) {
+        const QString value = valueAt(record.fields, columns.extras[i]);
+        film.extras[i] = value.isEmpty() ? QString() : value;
     }
     return line;
-}
-
-QString insertText(qsizetype extraCount)
-{
-    using Catalogue::Film;
-    QStringList columns{Catalogue::quoted(Film::title()), Catalogue::quoted(Film::runningTime()),
-                        Catalogue::quoted(Film::cdCount())};
-    for (int i = 1; i <= extraCount; ++i)
-        columns << Catalogue::quoted(Film::extra(i));
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), columns.size());
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(Catalogue::quoted(Catalogue::Table::films()), columns.join(QLatin1Char(',')),
-             marks.join(QLatin1Char(',')));
-}
-
-QVariantList valuesOf(const ImportedFilm& film)
-{
-    QVariantList values{film.titre, film.duree, film.nbCd};
-    for (const QString& extra : film.extras)
-        values << (extra.isNull() ? QVariant() : QVariant(extra));
-    return values;
 }
 
 } // namespace
@@ -112,27 +88,14 @@ void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
     m_known.insert({titre, duree});
 }
 
-bool FilmImport::readExistingFilms(OdbcApi::Connection& connection, QString* error)
+bool FilmImport::readExistingFilms(const CatalogueSession& session, QString* error)
 {
-    OdbcApi::Statement films(connection);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3")
-                            .arg(Catalogue::quoted(Catalogue::Film::title()),
-                                 Catalogue::quoted(Catalogue::Film::runningTime()),
-                                 Catalogue::quoted(Catalogue::Table::films()));
-    if (!films.execute(sql, {}, error))
+    std::vector<std::pair<QString, QString>> films;
+    if (!FilmBatch::readTitlesAndRunningTimes(session, films, error))
         return false;
-    QByteArray titre;
-    QByteArray duree;
-    bool isNull = false;
-    while (films.fetch(error)) {
-        if (!films.value(0, titre, isNull) || !films.value(1, duree, isNull)) {
-            if (error)
-                *error = films.lastError();
-            return false;
-        }
-        addExistingFilm(QString::fromUtf8(titre), QString::fromUtf8(duree));
-    }
-    return films.lastError().isEmpty();
+    for (const auto& [titre, duree] : films)
+        addExistingFilm(titre, duree);
+    return true;
 }
 
 FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QString* error,
@@ -157,7 +120,7 @@ FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QStr
             plan.refused.push_back({record.line, line.refusal});
             continue;
         }
-        const std::pair key{line.film.titre, line.film.duree};
+        const std::pair key{line.film.title, line.film.runningTime};
         if (m_known.contains(key)) {
             ++plan.duplicates;
             continue;
@@ -166,27 +129,6 @@ FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QStr
         plan.films.push_back(std::move(line.film));
     }
     return Outcome::Done;
-}
-
-FilmImport::Outcome FilmImport::store(OdbcApi::Connection& connection, const std::vector<ImportedFilm>& films,
-                                      QString* error, const Progress& progress)
-{
-    if (films.empty())
-        return Outcome::Done;
-    OdbcApi::Transaction transaction(connection);
-    if (!transaction.begin(error))
-        return Outcome::Failed;
-    OdbcApi::Statement insert(connection);
-    const QString sql = insertText(films.front().extras.size());
-    const auto total = static_cast<qint64>(films.size());
-    for (qint64 done = 0; done < total; ++done) {
-        if (progress && !progress(done, total))
-            return Outcome::Cancelled;
-        if (!insert.execute(sql, valuesOf(films[static_cast<size_t>(done)]), error))
-            return Outcome::Failed;
-    }
-    insert.release();
-    return transaction.commit(error) ? Outcome::Done : Outcome::Failed;
 }
 
 QString FilmImport::normalizedRunningTime(const QString& text)

@@ -57,7 +57,7 @@ mode_t newFileMode(const QByteArray& destination)
     struct stat existing = {};
     if (::stat(destination.constData(), &existing) == 0)
         return existing.st_mode & 07777;
-    // The program has no threads of its own, so reading the mask this way is safe.
+    // The program's only other thread creates no file, so reading the mask this way is safe.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

@@ -2,8 +2,7 @@
 
 #include "store/Catalogue.h"
 #include "store/CatalogueMaker.h"
-#include "store/CatalogueScripts.h"
-#include "store/SqlDialect.h"
+#include "store/ServerJoin.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -35,21 +34,6 @@ QString selectSql(const QStringList& columns, const QString& table)
     return QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QLatin1Char(',')), Catalogue::quoted(table));
 }
 
-// An INSERT of count rows at once: a server answers each statement over the
-// network, so rows travel in groups.
-QString insertSql(const QStringList& columns, const QString& table, int count)
-{
-    QStringList quoted;
-    for (const QString& column : columns)
-        quoted << Catalogue::quoted(column);
-    const QString marks = QLatin1Char('(') +
-                          QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                          QLatin1Char(')');
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(Catalogue::quoted(table), quoted.join(QLatin1Char(',')),
-             QStringList(count, marks).join(QLatin1Char(',')));
-}
-
 bool readTable(OdbcApi::Connection& connection, const QStringList& columns, const QString& table,
                std::vector<QStringList>& out, QString* error)
 {
@@ -70,66 +54,6 @@ bool readTable(OdbcApi::Connection& connection, const QStringList& columns, cons
         out.push_back(std::move(row));
     }
     return statement.lastError().isEmpty();
-}
-
-bool insertRows(OdbcApi::Connection& connection, const QStringList& columns, const QString& table,
-                const std::vector<QStringList>& rows, QString* error)
-{
-    constexpr size_t group = 500;
-    for (size_t first = 0; first < rows.size(); first += group) {
-        const size_t count = std::min(group, rows.size() - first);
-        QVariantList values;
-        for (size_t i = first; i < first + count; ++i) {
-            for (const QString& value : rows[i])
-                values << (value.isNull() ? QVariant() : QVariant(value));
-        }
-        OdbcApi::Statement insert(connection);
-        if (!insert.execute(insertSql(columns, table, static_cast<int>(count)), values, error))
-            return false;
-    }
-    return true;
-}
-
-bool runServerScript(OdbcApi::Connection& connection, const QString& script, QString* error)
-{
-    for (const QString& sql : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        if (sql.trimmed().isEmpty())
-            continue;
-        OdbcApi::Statement statement(connection);
-        if (!statement.execute(sql, {}, error))
-            return false;
-    }
-    return true;
-}
-
-bool fillServer(OdbcApi::Connection& connection, const CatalogueRows& rows, bool create, QString* error)
-{
-    const QString films = QStringLiteral("Films");
-    const QString settings = QStringLiteral("Données");
-    if (create && !runServerScript(connection, QString::fromUtf8(catalogue_scripts::serverSchema), error))
-        return false;
-    OdbcApi::Statement clear(connection);
-    if (!clear.execute(QStringLiteral("DELETE FROM \"Films\""), {}, error) ||
-        !clear.execute(QStringLiteral("DELETE FROM \"Données\""), {}, error))
-        return false;
-    clear.release();
-    OdbcApi::Statement numbering(connection);
-    return insertRows(connection, CatalogueRows::filmColumns(), films, rows.films, error) &&
-           insertRows(connection, CatalogueRows::settingsColumns(), settings, rows.settings, error) &&
-           numbering.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Films\"', 'Numéro'), "
-                                            "coalesce(max(\"Numéro\"), 0) + 1, false) FROM \"Films\""),
-                             {}, error);
-}
-
-bool serverHasCatalogue(OdbcApi::Connection& connection, bool* has, QString* error)
-{
-    OdbcApi::Statement statement(connection);
-    if (!statement.execute(QStringLiteral("SELECT to_regclass('\"Films\"') IS NOT NULL"), {}, error) ||
-        !statement.fetch(error))
-        return false;
-    const QString answer = statement.value(0).toString();
-    *has = answer == QLatin1String("1") || answer == QLatin1String("t");
-    return true;
 }
 
 class SqliteFile
@@ -162,7 +86,7 @@ public:
 
     bool write(const QStringList& columns, const QString& table, const std::vector<QStringList>& rows)
     {
-        sqlite3_stmt* statement = prepare(insertSql(columns, table, 1));
+        sqlite3_stmt* statement = prepare(insertText(table, columns));
         bool done = statement != nullptr;
         for (size_t i = 0; done && i < rows.size(); ++i) {
             std::vector<QByteArray> texts;
@@ -208,6 +132,39 @@ private:
 };
 
 } // namespace
+
+QString insertText(const QString& table, const QStringList& columns, int rowCount)
+{
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Catalogue::quoted(table));
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << Catalogue::quoted(column);
+    const QString marks = QLatin1Char('(') +
+                          QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                          QLatin1Char(')');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(Catalogue::quoted(table), quoted.join(QLatin1Char(',')),
+             QStringList(rowCount, marks).join(QLatin1Char(',')));
+}
+
+bool insertRows(OdbcApi::Connection& connection, const QStringList& columns, const QString& table,
+                const std::vector<QStringList>& rows, QString* error)
+{
+    constexpr size_t group = 500;
+    for (size_t first = 0; first < rows.size(); first += group) {
+        const size_t count = std::min(group, rows.size() - first);
+        QVariantList values;
+        for (size_t i = first; i < first + count; ++i) {
+            for (const QString& value : rows[i])
+                values << (value.isNull() ? QVariant() : QVariant(value));
+        }
+        OdbcApi::Statement insert(connection);
+        if (!insert.execute(insertText(table, columns, static_cast<int>(count)), values, error))
+            return false;
+    }
+    return true;
+}
 
 QStringList CatalogueRows::filmColumns()
 {
@@ -257,11 +214,5 @@ bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString*
 
 bool replaceServerCatalogue(OdbcApi::Connection& connection, const CatalogueRows& rows, QString* error)
 {
-    bool exists = false;
-    if (!serverHasCatalogue(connection, &exists, error) || !connection.beginTransaction(error))
-        return false;
-    if (fillServer(connection, rows, !exists, error) && connection.commit(error))
-        return true;
-    connection.rollback();
-    return false;
+    return ServerJoin::replace(connection, rows, error);
 }

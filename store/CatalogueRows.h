@@ -17,6 +17,10 @@ struct CatalogueRows {
     std::vector<QStringList> settings; // values in settingsColumns() order
 };
 
+// The one INSERT of the program's tables: rowCount rows of the given columns,
+// each value a parameter; no column at all stores a row of default values.
+QString insertText(const QString& table, const QStringList& columns, int rowCount = 1);
+
 // Reads a catalogue through a connection of the program (file or server).
 bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString* error = nullptr);
 
@@ -27,7 +31,11 @@ bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error 
 bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString* error = nullptr);
 
 // Puts rows in place of the films and settings of a server database in one
-// transaction, creating the tables when the database is still empty. The
-// numbers of the films are kept, and new films are numbered after them.
+// transaction (see ServerJoin::replace).
 bool replaceServerCatalogue(OdbcApi::Connection& connection, const CatalogueRows& rows,
                             QString* error = nullptr);
+
+// Adds rows to a table through statements of up to 500 rows each: a server
+// answers each statement over the network.
+bool insertRows(OdbcApi::Connection& connection, const QStringList& columns, const QString& table,
+                const std::vector<QStringList>& rows, QString* error = nullptr);

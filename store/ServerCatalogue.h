@@ -37,11 +37,4 @@ QString connectionText(const ServerAddress& address, const QString& password);
 // character of it can end the value early.
 QString passwordOption(const QString& password);
 
-enum class Content { Catalogue, Empty, Other };
-// What the database holds: a catalogue of this program, nothing, or other tables.
-bool inspect(OdbcApi::Connection& connection, Content* content, QString* error = nullptr);
-
-// Makes an empty database a new catalogue with the starter rows, in one transaction.
-bool createStarter(OdbcApi::Connection& connection, QString* error = nullptr);
-
 } // namespace ServerCatalogue

@@ -1,11 +1,11 @@
 #include "app/Liste.h"
-#include "backup/CatalogueFile.h"
 #include "backup/CatalogueTransfer.h"
 #include "backup/frmcopie.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/SaveErrors.h"
+#include "store/CatalogueCopy.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
@@ -160,7 +160,11 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         verifyOutcome(shown.first(), QStringLiteral("Fichier copié avec succès"));
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(bytesOf(elsewhere(name)), bytesOf(catalogue.databasePath()));
+        // A copy made through SQLite: the same content, page for page, though
+        // the file's change counter may differ.
+        const QString films = QStringLiteral("SELECT group_concat(Titre, '|') FROM Films");
+        QCOMPARE(sqliteValue(elsewhere(name), films), sqliteValue(catalogue.databasePath(), films));
+        QCOMPARE(QFileInfo(elsewhere(name)).size(), QFileInfo(catalogue.databasePath()).size());
         QCOMPARE(QDir(m_elsewhere->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
         QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), typed);
         QVERIFY(liste->storePendingSettings());
@@ -251,11 +255,9 @@ private Q_SLOTS:
                  QStringLiteral("Pays"));
     }
 
-    void readLockKeepsWritersOutWhileHeld()
+    void holdForReplacementKeepsWritersOutWhileHeld()
     {
         TestCatalogue catalogue(fourFilms);
-        const auto liste = catalogue.start();
-        QVERIFY(liste);
         const auto write = [&catalogue] {
             sqlite3* db = nullptr;
             sqlite3_open_v2(QFile::encodeName(catalogue.databasePath()).constData(), &db,
@@ -265,11 +267,61 @@ private Q_SLOTS:
             return rc;
         };
         {
-            const CatalogueFileLock lock(liste->Adodc1().connectionText(), CatalogueFileLock::Mode::Shared);
-            QVERIFY(lock.isHeld());
+            const CatalogueCopy::FileHold hold(catalogue.databasePath());
+            QVERIFY(hold.isHeld());
             QCOMPARE(write(), SQLITE_BUSY);
         }
         QCOMPARE(write(), SQLITE_OK);
+    }
+
+    // Another tool may put the catalogue in write-ahead-log mode: the latest
+    // films then live in its -wal file until a checkpoint. Backups and restores
+    // still carry every film, and the restored catalogue has no stale log.
+    void backupAndRestoreOfAFileInWalModeAreWhole()
+    {
+        TestCatalogue catalogue(fourFilms);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(catalogue.databasePath()).constData(), &other), SQLITE_OK);
+        const auto closeOther = qScopeGuard([&other] { sqlite3_close(other); });
+        QCOMPARE(sqlite3_exec(other,
+                              "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                              "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES ('Dans le journal', "
+                              "'1H00', '1')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QVERIFY(QFileInfo(catalogue.databasePath() + QStringLiteral("-wal")).size() > 0);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
+
+        const QString copy = elsewhere(QStringLiteral("copie.mdb"));
+        QCOMPARE(CatalogueTransfer::backUp(*liste, catalogue.databasePath(), copy, nullptr), 0);
+        MessageBox::takeShown();
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-wal")));
+        QCOMPARE(
+            sqliteValue(copy, QStringLiteral("SELECT count(*) FROM Films WHERE Titre = 'Dans le journal'")),
+            QStringLiteral("1"));
+        QCOMPARE(sqliteValue(copy, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
+
+        // A backup in write-ahead-log mode whose latest film is still in its log.
+        const QString walBackup = elsewhere(QStringLiteral("journal.mdb"));
+        QVERIFY(createCatalogue(walBackup, metropolisOnly));
+        sqlite3* writer = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(walBackup).constData(), &writer), SQLITE_OK);
+        const auto closeWriter = qScopeGuard([&writer] { sqlite3_close(writer); });
+        QCOMPARE(sqlite3_exec(writer,
+                              "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                              "INSERT INTO Films (Titre) VALUES ('Nosferatu')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        other = nullptr;
+        QCOMPARE(CatalogueTransfer::restore(*liste, walBackup, catalogue.databasePath(), nullptr), 0);
+        MessageBox::takeShown();
+        QCOMPARE(titles(*liste), (QStringList{"Metropolis", "Nosferatu"}));
+        QVERIFY(!QFile::exists(catalogue.databasePath() + QStringLiteral("-wal")));
+        QCOMPARE(sqliteValue(catalogue.databasePath(), QStringLiteral("PRAGMA integrity_check")),
+                 QStringLiteral("ok"));
     }
 
     void captionsAreAsDesigned_data()

@@ -1,8 +1,7 @@
 #include "exchange/Csv.h"
 #include "exchange/FilmImport.h"
 #include "exchange/ImportColumns.h"
-#include "store/ODBC.h"
-#include "store/OdbcApi.h"
+#include "store/CatalogueSession.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QtTest>
@@ -29,18 +28,28 @@ ImportPlan planOf(const QString& text, const QStringList& captions = starterCapt
     return plan;
 }
 
-const ImportedFilm* filmTitled(const ImportPlan& plan, const QString& titre)
+const Film* filmTitled(const ImportPlan& plan, const QString& titre)
 {
-    for (const ImportedFilm& film : plan.films) {
-        if (film.titre == titre)
+    for (const Film& film : plan.films) {
+        if (film.title == titre)
             return &film;
     }
     return nullptr;
 }
 
-ImportedFilm film(const QString& titre, const QString& duree, const QStringList& extras)
+Film film(const QString& titre, const QString& duree, const QStringList& extras)
 {
-    return {titre, duree, QStringLiteral("1"), extras};
+    Film made{0, titre, duree, QStringLiteral("1"), {}, {}};
+    for (int i = 0; i < extras.size(); ++i)
+        made.extras[static_cast<size_t>(i)] = extras.at(i);
+    return made;
+}
+
+// The catalogue of a test, opened as the program opens it.
+std::unique_ptr<CatalogueSession> openedCatalogue(const TestCatalogue& catalogue)
+{
+    auto session = std::make_unique<CatalogueSession>(catalogue.databasePath());
+    return session->open() ? std::move(session) : nullptr;
 }
 
 } // namespace
@@ -125,26 +134,25 @@ private Q_SLOTS:
                                                    "Date Created",
                                                    "Date Modified"}));
 
-        const ImportedFilm* amelie = filmTitled(plan, QStringLiteral("Le Fabuleux Destin d'Amélie Poulain"));
+        const Film* amelie = filmTitled(plan, QStringLiteral("Le Fabuleux Destin d'Amélie Poulain"));
         QVERIFY(amelie);
-        QCOMPARE(amelie->duree, QStringLiteral("2H02"));
-        QCOMPARE(amelie->nbCd, QStringLiteral("1"));
-        QCOMPARE(amelie->extras.size(), 9);
+        QCOMPARE(amelie->runningTime, QStringLiteral("2H02"));
+        QCOMPARE(amelie->cdCount, QStringLiteral("1"));
+        QCOMPARE(amelie->extras.size(), size_t{9});
         QCOMPARE(amelie->extras.at(0), QStringLiteral("Jean-Pierre Jeunet"));
         QCOMPARE(amelie->extras.at(1), QStringLiteral("Comédie; Romance"));
         QVERIFY(amelie->extras.at(2).isNull());
         QVERIFY(amelie->extras.at(3).isNull());
 
-        const ImportedFilm* diner =
-            filmTitled(plan, QStringLiteral("Le Dîner de cons, version \"restaurée\""));
+        const Film* diner = filmTitled(plan, QStringLiteral("Le Dîner de cons, version \"restaurée\""));
         QVERIFY(diner);
-        QCOMPARE(diner->duree, QStringLiteral("1H20"));
-        QCOMPARE(filmTitled(plan, QStringLiteral("Shoah"))->duree, QStringLiteral("9H26"));
+        QCOMPARE(diner->runningTime, QStringLiteral("1H20"));
+        QCOMPARE(filmTitled(plan, QStringLiteral("Shoah"))->runningTime, QStringLiteral("9H26"));
         QCOMPARE(filmTitled(plan, QStringLiteral("Un chien andalou"))->extras.at(0),
                  QStringLiteral("Luis Buñuel; Salvador Dalí"));
         QVERIFY(filmTitled(plan, QStringLiteral("Ōkami kodomo no Ame to Yuki")));
         // The film after the line break inside a value.
-        QCOMPARE(filmTitled(plan, QStringLiteral("L'Été meurtrier"))->duree, QStringLiteral("2H10"));
+        QCOMPARE(filmTitled(plan, QStringLiteral("L'Été meurtrier"))->runningTime, QStringLiteral("2H10"));
     }
 
     void linesAreRefusedWithTheirReason_data()
@@ -201,12 +209,12 @@ private Q_SLOTS:
         QCOMPARE(plan.refused.size(), size_t{0});
         QCOMPARE(plan.films.size(), size_t{2});
         // A blank title counts as filled, titles are not trimmed, a missing CD count is one.
-        QCOMPARE(plan.films.at(0).titre, QStringLiteral(" "));
-        QCOMPARE(plan.films.at(0).duree, QStringLiteral("1H05"));
-        QCOMPARE(plan.films.at(0).nbCd, QStringLiteral("1"));
+        QCOMPARE(plan.films.at(0).title, QStringLiteral(" "));
+        QCOMPARE(plan.films.at(0).runningTime, QStringLiteral("1H05"));
+        QCOMPARE(plan.films.at(0).cdCount, QStringLiteral("1"));
         QVERIFY(plan.films.at(0).extras.at(1).isNull());
-        QCOMPARE(plan.films.at(1).titre, QStringLiteral("  Zazie  "));
-        QCOMPARE(plan.films.at(1).nbCd, QStringLiteral("12"));
+        QCOMPARE(plan.films.at(1).title, QStringLiteral("  Zazie  "));
+        QCOMPARE(plan.films.at(1).cdCount, QStringLiteral("12"));
         QCOMPARE(plan.films.at(1).extras.at(1), QStringLiteral("Comédie"));
     }
 
@@ -291,8 +299,8 @@ private Q_SLOTS:
                  FilmImport::Outcome::Done);
         QCOMPARE(plan.duplicates, 2);
         QStringList added;
-        for (const ImportedFilm& film : plan.films)
-            added << film.titre + QLatin1Char('|') + film.duree;
+        for (const Film& film : plan.films)
+            added << film.title + QLatin1Char('|') + film.runningTime;
         QCOMPARE(added, (QStringList{"Alien|1H58", "alien|1H57", "Brazil|2H22"}));
     }
 
@@ -316,50 +324,44 @@ private Q_SLOTS:
             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films WHEN NEW.Titre = 'Boum' "
                            "BEGIN SELECT RAISE(ABORT, 'refusé'); END;")));
         const int before = catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt();
-        OdbcApi::Connection connection;
-        QVERIFY(connection.open(ODBC::connectionText(ODBC::dataSourceName())));
+        const auto session = openedCatalogue(catalogue);
+        QVERIFY(session);
 
         const QStringList noExtras(9, QString());
         QString error;
-        QCOMPARE(FilmImport::store(connection,
-                                   {film("A", "1H00", noExtras), film("Boum", "1H00", noExtras),
-                                    film("C", "1H00", noExtras)},
-                                   &error),
+        QCOMPARE(FilmBatch::add(*session,
+                                {film("A", "1H00", noExtras), film("Boum", "1H00", noExtras),
+                                 film("C", "1H00", noExtras)},
+                                &error),
                  FilmImport::Outcome::Failed);
         QVERIFY2(error.contains(QStringLiteral("refusé")), qPrintable(error));
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), before);
 
-        QCOMPARE(FilmImport::store(connection, {film("A", "1H00", noExtras), film("B", "1H00", noExtras)},
-                                   nullptr, [](qint64 done, qint64) { return done < 1; }),
+        QCOMPARE(FilmBatch::add(*session, {film("A", "1H00", noExtras), film("B", "1H00", noExtras)}, nullptr,
+                                [](qint64 done, qint64) { return done < 1; }),
                  FilmImport::Outcome::Cancelled);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), before);
 
         QStringList extras = noExtras;
         extras[0] = QStringLiteral("'; DROP TABLE Films; --");
         extras[8] = QStringLiteral(" ");
-        QCOMPARE(
-            FilmImport::store(connection, {film("L'Odyssée", "2H21", extras), film("B", "0H05", noExtras)}),
-            FilmImport::Outcome::Done);
+        QCOMPARE(FilmBatch::add(*session, {film("L'Odyssée", "2H21", extras), film("B", "0H05", noExtras)}),
+                 FilmImport::Outcome::Done);
         QCOMPARE(catalogue.rows(
                      QStringLiteral("SELECT Titre, \"Durée\", \"Nb CD\", col1, col2 IS NULL, col9 FROM Films "
                                     "ORDER BY \"Numéro\" DESC LIMIT 2")),
                  (QList<QStringList>{{"B", "0H05", "1", QString(), "1", QString()},
                                      {"L'Odyssée", "2H21", "1", "'; DROP TABLE Films; --", "1", " "}}));
-        // The connection writes on as before, one statement at a time.
-        QCOMPARE(
-            connection.execute(QStringLiteral("DELETE FROM Films WHERE Titre = ?"), {QStringLiteral("B")}),
-            1);
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), before + 1);
     }
 
     void filmsOfTheCatalogueAreKnown()
     {
         TestCatalogue catalogue;
         QVERIFY(catalogue.registerDataSource());
-        OdbcApi::Connection connection;
-        QVERIFY(connection.open(ODBC::connectionText(ODBC::dataSourceName())));
+        const auto session = openedCatalogue(catalogue);
+        QVERIFY(session);
         FilmImport import(starterCaptions);
-        QVERIFY(import.readExistingFilms(connection));
+        QVERIFY(import.readExistingFilms(*session));
         ImportPlan plan;
         import.read(QStringLiteral("Titre,Durée\nLa Haine,98\nLa Haine,99\n"), plan);
         QCOMPARE(plan.duplicates, 1);

@@ -1,5 +1,4 @@
 #include "app/Liste.h"
-#include "backup/CatalogueFile.h"
 #include "backup/CatalogueTransfer.h"
 #include "backup/ServerSwitch.h"
 #include "backup/frmserveur.h"
@@ -7,8 +6,11 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramSettings.h"
+#include "store/CatalogueCopy.h"
+#include "store/CatalogueLock.h"
 #include "store/CatalogueRows.h"
 #include "store/EngineChoice.h"
+#include "store/ServerJoin.h"
 #include "tests/editing/FilmDialogTest.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TestCatalogue.h"
@@ -19,6 +21,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 using namespace filmtest;
 
@@ -69,6 +75,49 @@ int serverFilmCount(const QString& connectionText)
         !count.execute(QStringLiteral("SELECT count(*) FROM \"Films\"")) || !count.fetch())
         return -1;
     return count.value(0).toInt();
+}
+
+bool runOnServer(const QString& connectionText, const QString& sql)
+{
+    OdbcApi::Connection connection;
+    OdbcApi::Statement statement(connection);
+    return connection.open(connectionText) && statement.execute(sql);
+}
+
+QStringList hostCommand(const QString& socketFolder, const QString& database, bool send)
+{
+    QStringList arguments{QStringLiteral("--serveur"), socketFolder, QString::number(PostgresServer::port()),
+                          database, PostgresServer::user()};
+    if (send)
+        arguments << QStringLiteral("--envoyer");
+    return arguments;
+}
+
+// The server's processes: the postmaster and its children, the backends.
+QList<pid_t> serverProcesses(const QString& socketFolder)
+{
+    QFile pidFile(socketFolder + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    QList<pid_t> processes{postmaster};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces, the parent follows its ")".
+        const QString line = QString::fromLatin1(stat.readAll());
+        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (after.value(1).toInt() == postmaster)
+            processes << entry.toInt();
+    }
+    return processes;
+}
+
+void signalAll(const QList<pid_t>& processes, int signal)
+{
+    for (const pid_t process : processes)
+        ::kill(process, signal);
 }
 
 } // namespace
@@ -387,6 +436,131 @@ private Q_SLOTS:
         QVERIFY(!EngineChoice::usesServer());
     }
 
+    // A household member whose login has a schema of its own: the search path
+    // finds that schema first, and the shared list lives in public.
+    void joiningNeverEmptiesAListOutsideTheUsersSchema()
+    {
+        TestCatalogue catalogue(threeFilms());
+        PostgresServer* server = PostgresServer::instance();
+        const QString database = server->createDatabase();
+        const QString direct = server->connectionText(database);
+        TestCatalogue sixFilms(TestCatalogue::settingsSql() +
+                               TestCatalogue::filmsSql(
+                                   {"A|1H00|1", "B|1H00|1", "C|1H00|1", "D|1H00|1", "E|1H00|1", "F|1H00|1"}));
+        CatalogueRows rows;
+        QVERIFY(readCatalogueFile(sixFilms.databasePath(), rows));
+        {
+            OdbcApi::Connection connection;
+            QVERIFY(connection.open(direct));
+            QVERIFY(replaceServerCatalogue(connection, rows));
+        }
+        QVERIFY(runOnServer(direct, QStringLiteral("CREATE SCHEMA \"%1\"").arg(PostgresServer::user())));
+        const auto publicFilms = [&direct] {
+            OdbcApi::Connection connection;
+            OdbcApi::Statement count(connection);
+            return connection.open(direct) &&
+                           count.execute(QStringLiteral("SELECT count(*) FROM public.\"Films\"")) &&
+                           count.fetch()
+                       ? count.value(0).toInt()
+                       : -1;
+        };
+
+        QString said;
+        QTextStream output(&said);
+        for (const bool send : {false, true}) {
+            QTextStream input(QByteArray(PostgresServer::password().toUtf8() + '\n'));
+            const int code =
+                ServerSwitch::commandLine(hostCommand(server->socketFolder(), database, send), input, output);
+            QCOMPARE(code, send ? 1 : 0);
+            QCOMPARE(publicFilms(), 6);
+        }
+        QVERIFY2(said.contains(QStringLiteral("contient déjà une liste")), qPrintable(said));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("6"));
+    }
+
+    // Two computers setting up one empty database at once: one makes the list,
+    // the other joins it.
+    void settingUpAtOnceFillsTheListOnce()
+    {
+        PostgresServer* server = PostgresServer::instance();
+        const QString database = server->createDatabase();
+        const ServerAddress address{server->socketFolder(), PostgresServer::port(), database,
+                                    PostgresServer::user()};
+        std::atomic<bool> secondStarted = false;
+        ServerJoin::Result second;
+        std::thread other;
+        ServerJoin::setAfterJudgementForTests([&] {
+            if (secondStarted.exchange(true))
+                return;
+            other = std::thread(
+                [&] { second = ServerJoin::join(address, PostgresServer::password(), false, QString()); });
+            // Time for the other set-up to reach its own judgement.
+            QThread::msleep(500);
+        });
+        const ServerJoin::Result first =
+            ServerJoin::join(address, PostgresServer::password(), false, QString());
+        ServerJoin::setAfterJudgementForTests({});
+        if (other.joinable())
+            other.join();
+        QVERIFY(secondStarted);
+        QCOMPARE(int(first.outcome), int(ServerJoin::Outcome::Created));
+        QVERIFY2(second.outcome == ServerJoin::Outcome::Joined, qPrintable(second.detail));
+        QCOMPARE(serverFilmCount(server->connectionText(database)), 5);
+    }
+
+    // Back to the file while another program holds it: the list on the server stays open.
+    void backToAFileHeldElsewhereSaysItIsAlreadyOpen()
+    {
+        TestCatalogue catalogue(threeFilms());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        CatalogueLock elsewhere(catalogue.databasePath());
+        QVERIFY(elsewhere.tryLock());
+        frmserveur back(*liste);
+        back.optFichier()->setChecked(true);
+        back.cmdOK_Click();
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(CatalogueLock::alreadyOpenText()),
+                 qPrintable(shown.first().text));
+        QVERIFY(EngineChoice::usesServer());
+        QVERIFY(liste->catalogue().onServer());
+        QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
+
+        elsewhere.unlock();
+        back.cmdOK_Click();
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QVERIFY(!liste->catalogue().onServer());
+    }
+
+    // A stalled server holds the program inside the driver; a request to stop
+    // still ends it, saying what was not stored.
+    void terminationEndsTheProgramWhileTheServerIsStalled()
+    {
+        TestCatalogue catalogue(threeFilms());
+        QProcess host;
+        catalogue.prepareHost(host, {QStringLiteral("--wait")});
+        host.start();
+        QVERIFY(host.waitForStarted());
+        QVERIFY(host.waitForReadyRead(60000));
+        while (!host.readAllStandardOutput().contains("ready") && host.waitForReadyRead(60000)) {
+        }
+        const QList<pid_t> processes = serverProcesses(PostgresServer::instance()->socketFolder());
+        QVERIFY(processes.size() > 1);
+        signalAll(processes, SIGSTOP);
+        const auto resume = qScopeGuard([&processes] { signalAll(processes, SIGCONT); });
+        host.terminate();
+        // Far beyond the bound, far below the hours a stalled connection can last.
+        const bool ended = host.waitForFinished(10000);
+        if (!ended)
+            host.kill();
+        QVERIFY(ended);
+        const QString said = QString::fromUtf8(host.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("Aucun film n'a été perdu")), qPrintable(said));
+    }
+
     void backupIsACatalogueFileAndRestoreReplacesTheServersList()
     {
         TestCatalogue catalogue(threeFilms());
@@ -395,7 +569,7 @@ private Q_SLOTS:
         QTemporaryDir elsewhere;
         const QString backup = elsewhere.filePath(QStringLiteral("Sauvegarde.mdb"));
         QCOMPARE(CatalogueTransfer::backUp(*liste, catalogue.databasePath(), backup, nullptr), 0);
-        QVERIFY(isPelirexCatalogue(backup));
+        QVERIFY(CatalogueCopy::isCatalogue(backup));
         CatalogueRows rows;
         QVERIFY(readCatalogueFile(backup, rows));
         QCOMPARE(rows.films.size(), size_t(3));

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/CatalogueRows.h"
+#include "store/ServerCatalogue.h"
+
+#include <QString>
+#include <functional>
+
+// Making a database on a server the program's list. What the database holds is
+// judged and written in one transaction, on the very tables the connection's
+// search path finds, while no other program sets up the same database: two
+// computers setting up at once never both fill it, and an existing list is
+// never emptied by a join.
+namespace ServerJoin
+{
+
+enum class Outcome {
+    Joined,      // the database already held a list: nothing was written
+    Created,     // an empty database received the rows given
+    HoldsAList,  // a list was there and the rows were to be sent: nothing was written
+    OtherData,   // the database holds other tables
+    Unreachable, // the server refused the connection (detail says why)
+    Failed       // reading or writing failed (detail says why); nothing was written
+};
+
+struct Result {
+    Outcome outcome = Outcome::Failed;
+    QString detail;
+};
+
+// Joins the list of the database at address, or, when it is empty, makes it
+// one: with the films and settings of the catalogue file at filePath when
+// sendFile is set, else with the starter rows. Sending to a database that
+// already holds a list writes nothing.
+Result join(const ServerAddress& address, const QString& password, bool sendFile, const QString& filePath);
+
+// Puts rows in place of the films and settings of the list the connection
+// finds (a restore), or makes an empty database a list of them. The numbers
+// of the films are kept, and new films are numbered after them.
+bool replace(OdbcApi::Connection& connection, const CatalogueRows& rows, QString* error = nullptr);
+
+// Tests act between the judgement of an empty database and its filling.
+void setAfterJudgementForTests(std::function<void()> hook);
+
+} // namespace ServerJoin
