@@ -3,7 +3,7 @@
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
-#include "store/EngineChoice.h"
+#include "store/CatalogueSession.h"
 #include "store/FailureReason.h"
 #include "store/ODBC.h"
 #include "store/ServerJoin.h"
@@ -69,14 +69,13 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
     if (!ProgramSettings::storeServerPassword(password))
         return QStringLiteral("Le mot de passe n'a pas pu être rangé dans le trousseau du bureau ; la liste "
                               "partagée n'a pas été choisie.");
-    EngineChoice::chooseServer(address);
-    EngineChoice::setServerPassword(password);
+    CatalogueSession::chooseServer(address, password);
     return {};
 }
 
 void useFile()
 {
-    EngineChoice::chooseFile();
+    CatalogueSession::chooseFile();
 }
 
 int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& output)

@@ -4,7 +4,7 @@
 #include "services/Design.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
-#include "store/EngineChoice.h"
+#include "store/CatalogueSession.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -19,12 +19,12 @@ frmserveur::frmserveur(MainListAccess& liste, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmserveur"));
     setWindowTitle(QStringLiteral("Liste partagée sur un serveur"));
     buildControls();
-    const ServerAddress address = EngineChoice::serverAddress();
+    const ServerAddress address = CatalogueSession::chosenServer();
     m_txtServeur->setText(address.host);
     m_txtPort->setValue(address.port);
     m_txtBase->setText(address.database);
     m_txtUtilisateur->setText(address.user);
-    (EngineChoice::usesServer() ? m_optServeur : m_optFichier)->setChecked(true);
+    (CatalogueSession::serverChosen() ? m_optServeur : m_optFichier)->setChecked(true);
     enableServerFields();
 }
 
@@ -104,14 +104,14 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
                          MessageBox::programTitle(), MessageBox::Icon::Critical);
         return false;
     }
-    const bool wasServer = EngineChoice::usesServer();
-    const ServerAddress previous = EngineChoice::serverAddress();
-    const QString previousPassword = EngineChoice::serverPassword();
+    const bool wasServer = CatalogueSession::serverChosen();
+    const ServerAddress previous = CatalogueSession::chosenServer();
+    const QString previousPassword = CatalogueSession::chosenServerPassword();
     QString failure;
     if (server)
         // An empty box keeps the password already in use.
         failure = ServerSwitch::useServer(typedAddress(),
-                                          m_txtMotDePasse->text().isEmpty() ? EngineChoice::serverPassword()
+                                          m_txtMotDePasse->text().isEmpty() ? CatalogueSession::chosenServerPassword()
                                                                             : m_txtMotDePasse->text(),
                                           sendFileList, ProgramFolder::databasePath());
     else
@@ -123,8 +123,7 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
         // The chosen list did not open (another program holds the file, say):
         // the list in use before comes back.
         if (wasServer) {
-            EngineChoice::chooseServer(previous);
-            EngineChoice::setServerPassword(previousPassword);
+            CatalogueSession::chooseServer(previous, previousPassword);
         } else {
             ServerSwitch::useFile();
         }

@@ -54,6 +54,27 @@ void CatalogueSession::setServerPassword(const QString& password)
     EngineChoice::setServerPassword(password);
 }
 
+ServerAddress CatalogueSession::chosenServer()
+{
+    return EngineChoice::serverAddress();
+}
+
+QString CatalogueSession::chosenServerPassword()
+{
+    return EngineChoice::serverPassword();
+}
+
+void CatalogueSession::chooseServer(const ServerAddress& address, const QString& password)
+{
+    EngineChoice::chooseServer(address);
+    EngineChoice::setServerPassword(password);
+}
+
+void CatalogueSession::chooseFile()
+{
+    EngineChoice::chooseFile();
+}
+
 bool CatalogueSession::registerDataSource(QString* error) const
 {
     return ODBC::RegisterChosenDataSource(m_filePath, ODBC::dataSourceName(), error);

@@ -27,6 +27,12 @@ public:
     // password, read from the keyring, is held in memory for this run.
     static bool serverChosen();
     static void setServerPassword(const QString& password);
+    // The server the settings name (even while the file is chosen), and its password for this run.
+    static ServerAddress chosenServer();
+    static QString chosenServerPassword();
+    // The choice takes effect at the next open().
+    static void chooseServer(const ServerAddress& address, const QString& password);
+    static void chooseFile();
 
     // Why open() failed, when the window has something particular to say.
     enum class OpenFailure { None, AlreadyOpen, AccessDatabase, OtherFile, Unreadable };

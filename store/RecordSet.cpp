@@ -1,6 +1,7 @@
 #include "store/RecordSet.h"
 
 #include "store/Catalogue.h"
+#include "store/CatalogueRows.h"
 
 #include <algorithm>
 #include <numeric>
@@ -191,17 +192,12 @@ void RecordSet::clearPending()
 bool RecordSet::insertPending(QString* error)
 {
     QStringList columns;
-    QStringList marks;
     QVariantList values;
     for (const auto& [field, before] : m_original) {
-        columns << Catalogue::quoted(m_fieldNames.at(field));
-        marks << QStringLiteral("?");
+        columns << m_fieldNames.at(field);
         values << cell(m_pendingRow, field);
     }
-    const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable())
-                                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                .arg(quotedTable(), columns.join(QLatin1Char(',')),
-                                                     marks.join(QLatin1Char(',')));
+    const QString sql = insertText(m_table, columns);
     qint64 rows = 0;
     if (!storeNoting([&] { return m_connection->execute(sql, values, error); }, &rows) || rows != 1)
         return false;
