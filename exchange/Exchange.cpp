@@ -58,11 +58,11 @@ QList<int> shownColumns(const DataGrid& grid)
     return columns;
 }
 
-bool savePrintedList(const QString& path, QString* error)
+bool savePrintedList(const CatalogueSession& catalogue, const QString& path, QString* error)
 {
     DataE dataE;
     QString reason;
-    if (!dataE.open(&reason)) {
+    if (!dataE.open(catalogue, &reason)) {
         *error = QStringLiteral("La liste des films ne peut pas être lue :\r\n") + reason;
         return false;
     }
@@ -249,7 +249,7 @@ void exportList(MainListAccess& liste)
     const bool saved = destination.format == ListExport::Format::Csv
                            ? ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
                                                  shownColumns(liste.DataGrid1()), &error)
-                           : savePrintedList(destination.path, &error);
+                           : savePrintedList(liste.catalogue(), destination.path, &error);
     QApplication::restoreOverrideCursor();
     if (saved)
         MessageBox::show(parent,
