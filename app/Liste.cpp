@@ -292,12 +292,12 @@ void Liste::Command4_Click()
 
 void Liste::Command6_Click()
 {
-    Recherche::open(this);
+    Recherche::open(m_catalogue, this);
 }
 
 void Liste::Command5_Click()
 {
-    DataR::open(this);
+    DataR::open(m_catalogue, this);
 }
 
 void Liste::personal_Click()

@@ -160,8 +160,9 @@ void BareCatalogue::deleteFilm(long long key)
 int BareCatalogue::search(const QString& pattern, bool byTitle)
 {
     sqlite3_stmt* statement = nullptr;
-    const char* sql = byTitle ? "SELECT * FROM Films WHERE upper(Titre) LIKE ? ORDER BY Titre COLLATE FRENCH"
-                              : "SELECT * FROM Films WHERE upper(\"Durée\") LIKE ? ORDER BY \"Durée\"";
+    const char* sql =
+        byTitle ? "SELECT * FROM Films WHERE pelirex_upper(Titre) LIKE ? ORDER BY Titre COLLATE FRENCH"
+                : "SELECT * FROM Films WHERE pelirex_upper(\"Durée\") LIKE ? ORDER BY \"Durée\"";
     sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
     bindText(statement, 1, pattern);
     int count = 0;

@@ -438,7 +438,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     // narrow what is listed works on the films the window already holds.
     std::unique_ptr<Recherche> search;
     const auto openSearch = [&](const QString& typed) {
-        search = std::make_unique<Recherche>();
+        search = std::make_unique<Recherche>(liste->catalogue());
         search->show();
         settle();
         for (qsizetype length = 1; length <= typed.size(); ++length) // as typed, one key at a time
@@ -463,7 +463,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         const double searchProgram = median(
             repetitions, [&] { openSearch(keystroke.before); }, [&] { typeInSearch(keystroke.typed); });
         const double searchBare = median(
-            repetitions, [] {}, [&] { bare.search(SearchQuery::likePattern(keystroke.typed), true); });
+            repetitions, [] {}, [&] { bare.search(FilmSearch::likePattern(keystroke.typed), true); });
         printRow(size,
                  QStringLiteral("recherche « %1 », %2 (%3)")
                      .arg(keystroke.typed, keystroke.label, search->statusText()),
@@ -476,7 +476,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         repetitions, [] {},
         [&] {
             DataE data;
-            data.open();
+            data.open(liste->catalogue());
             const DataR report(data.takeFilms());
             pageCount = report
                             .pages(DataR::printableHeight(

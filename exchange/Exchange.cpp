@@ -56,11 +56,11 @@ int columnOf(const DataGrid& grid, const QString& field)
     return -1;
 }
 
-bool savePrintedList(const QString& path, QString* error)
+bool savePrintedList(const CatalogueSession& catalogue, const QString& path, QString* error)
 {
     DataE dataE;
     QString reason;
-    if (!dataE.open(&reason)) {
+    if (!dataE.open(catalogue, &reason)) {
         *error = QStringLiteral("La liste des films ne peut pas être lue :\r\n") + reason;
         return false;
     }
@@ -269,7 +269,7 @@ void exportList(MainListAccess& liste)
                                     shownColumns(liste.DataGrid1()), &error);
         break;
     case ListExport::Format::Pdf:
-        saved = savePrintedList(destination.path, &error);
+        saved = savePrintedList(liste.catalogue(), destination.path, &error);
         break;
     case ListExport::Format::Html:
         saved = ListExport::saveHtml(destination.path, webPageOf(liste.DataGrid1()), &error);

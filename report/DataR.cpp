@@ -120,11 +120,11 @@ void paintPageFooter(QPainter& painter, double top, const QDateTime& printedAt)
 
 DataR::DataR(std::vector<FilmLine> films) : m_films(std::move(films)) {}
 
-void DataR::open(QWidget* parent)
+void DataR::open(const CatalogueSession& catalogue, QWidget* parent)
 {
     DataE dataE;
     QString error;
-    if (!dataE.open(&error)) {
+    if (!dataE.open(catalogue, &error)) {
         MessageBox::show(parent, QStringLiteral("La liste des films ne peut pas être lue :\r\n") + error,
                          MessageBox::programTitle(), MessageBox::Icon::Critical);
         return;

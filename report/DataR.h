@@ -7,6 +7,7 @@
 #include <QPageRanges>
 #include <vector>
 
+class CatalogueSession;
 class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
@@ -23,7 +24,7 @@ public:
     explicit DataR(std::vector<FilmLine> films);
 
     // Reads the films and shows the list in a modal preview that prints.
-    static void open(QWidget* parent);
+    static void open(const CatalogueSession& catalogue, QWidget* parent);
 
     static QString caption() { return QStringLiteral("Pelirex - Impression de la liste des films DivX"); }
     // Height left for the bands on such a page within the report's margins, in twips.

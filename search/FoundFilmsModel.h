@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchQuery.h"
+#include "store/FilmSearch.h"
 
 #include <QAbstractTableModel>
 

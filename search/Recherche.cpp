@@ -3,12 +3,9 @@
 #include "search/FoundFilmsModel.h"
 #include "services/Design.h"
 #include "services/Keyring.h"
-#include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "services/Twips.h"
-#include "store/EngineChoice.h"
-#include "store/FailureReason.h"
-#include "store/ODBC.h"
+#include "store/CatalogueSession.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -81,10 +78,10 @@ QTreeView* resultList(QWidget* parent, QAbstractItemModel* model)
 
 } // namespace
 
-Recherche::Recherche(QWidget* parent)
+Recherche::Recherche(const CatalogueSession& catalogue, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_results(new FoundFilmsModel(this))
+      m_catalogue(catalogue), m_results(new FoundFilmsModel(this))
 {
     setObjectName(QStringLiteral("Recherche"));
     setWindowTitle(QStringLiteral("Rechercher un film..."));
@@ -99,9 +96,9 @@ Recherche::Recherche(QWidget* parent)
     centreOnScreen();
 }
 
-void Recherche::open(QWidget* parent)
+void Recherche::open(const CatalogueSession& catalogue, QWidget* parent)
 {
-    Recherche dialog(parent);
+    Recherche dialog(catalogue, parent);
     dialog.exec();
 }
 
@@ -192,7 +189,7 @@ void Recherche::Form_Load()
 {
     // The keyring is asked only for a password that the engine checks and that
     // was stored; then only once the window is shown and holds the main window off.
-    if (ODBC::engineChecksPasswords() && ProgramSettings::searchPasswordStored())
+    if (FilmSearch::needsPassword() && ProgramSettings::searchPasswordStored())
         m_access = Access::WaitingForPassword;
     else
         connectWith(QString());
@@ -228,19 +225,16 @@ void Recherche::readPassword()
 
 void Recherche::connectWith(const QString& password)
 {
-    // A password that cannot travel intact opens nothing; the status then says so.
-    // A server knows the household's users, not "sa": the search reads as the
-    // list's own user there.
-    const QString catalogue = ProgramFolder::catalogueConnectionText();
-    const auto text = EngineChoice::usesServer() ? std::optional<QString>(catalogue)
-                                                 : searchConnectionText(catalogue, password);
-    QString error;
-    if (text && m_connection.open(*text, &error))
+    switch (m_search.open(m_catalogue.target(), password)) {
+    case FilmSearch::Opening::Opened:
         m_access = Access::Connected;
-    else if (!text || FailureReason::classify(error) == FailureReason::Kind::PasswordRefused)
+        return;
+    case FilmSearch::Opening::PasswordRefused:
         m_access = Access::PasswordRefused;
-    else
+        return;
+    case FilmSearch::Opening::Unreachable:
         m_access = Access::Unreachable;
+    }
 }
 
 void Recherche::buildColumns(SearchMode mode)
@@ -299,7 +293,7 @@ void Recherche::txtSearch_Change()
     // A text of blanks only is searched, with an empty pattern; an empty text is not.
     FoundFilms films;
     if (!typed.isEmpty())
-        films = m_query.run(mode(), SearchQuery::likePattern(typed));
+        films = m_search.run(mode(), FilmSearch::likePattern(typed));
     m_results->setFilms(std::move(films));
     const int count = m_results->rowCount();
     showStatus(QString::number(count) + QStringLiteral(" Films"));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "search/SearchQuery.h"
-#include "store/OdbcApi.h"
+#include "store/FilmSearch.h"
 
 #include <QDialog>
 
+class CatalogueSession;
 class FoundFilmsModel;
 class QAction;
 class QLabel;
@@ -16,18 +16,18 @@ class QStatusBar;
 class QTreeView;
 
 // The search window: lists the films whose title (or running time) matches
-// the search text as it is typed, through a read-only connection of its own.
+// the search text as it is typed, through a connection of its own on the catalogue.
 class Recherche : public QDialog
 {
     Q_OBJECT
 
 public:
     // Opens the connection, builds the columns, and starts in title mode.
-    explicit Recherche(QWidget* parent = nullptr);
+    explicit Recherche(const CatalogueSession& catalogue, QWidget* parent = nullptr);
 
     // Shows a new search window modally; it is destroyed, and its connection
     // closed, as soon as it closes.
-    static void open(QWidget* parent);
+    static void open(const CatalogueSession& catalogue, QWidget* parent);
     using QDialog::open;
 
     void txtSearch_Change();
@@ -40,7 +40,7 @@ public:
     void mnuQuitter_Click();
 
     SearchMode mode() const;
-    bool isConnected() const { return m_connection.isOpen(); }
+    bool isConnected() const { return m_search.isOpen(); }
     // True from opening until the keyring has answered, when a password is needed.
     bool isWaitingForPassword() const { return m_access == Access::WaitingForPassword; }
     QString statusText() const;
@@ -63,10 +63,10 @@ private:
     void showStatus(const QString& text);
     void centreOnScreen();
 
-    OdbcApi::Connection m_connection;
+    const CatalogueSession& m_catalogue;
+    FilmSearch m_search;
     Access m_access = Access::Unreachable;
     bool m_passwordAsked = false;
-    SearchQuery m_query{m_connection};
     FoundFilmsModel* m_results = nullptr;
 
     QLineEdit* m_txtSearch = nullptr;

@@ -2,6 +2,7 @@
 
 #include "store/sqlite/SqlFunctions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -23,6 +24,30 @@ QString withoutCollation(QString sql)
         QStringLiteral(R"(\s+COLLATE\s+(?:"FRENCH"|'FRENCH'|`FRENCH`|\[FRENCH\]|FRENCH\b))"),
         QRegularExpression::CaseInsensitiveOption);
     return sql.remove(collation);
+}
+
+// The table's definition after its name: the columns, and any comment
+// before them, as written. Nothing when the definition does not begin as
+// SQLite writes it down.
+std::optional<QString> afterTableName(const QString& sql)
+{
+    static const QRegularExpression head(
+        QStringLiteral(
+            R"(^\s*CREATE\s+TABLE\s+("(?:[^"]|"")*"|\[[^\]]*\]|`(?:[^`]|``)*`|'(?:[^']|'')*'|\w+))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = head.match(sql);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return sql.mid(match.capturedEnd());
+}
+
+// Whether the index or trigger computes SQLite's upper(), whose values in a
+// file written by earlier versions came from the program's own function.
+bool namesUpper(const QString& sql)
+{
+    static const QRegularExpression upper(QStringLiteral(R"((?<![\w"'`\[])upper\s*\()"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return upper.match(sql).hasMatch();
 }
 
 QString enclosed(const QString& text, QChar mark)
@@ -68,6 +93,18 @@ public:
         return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
+    // The first column of a query's rows; nullopt on any error.
+    std::optional<QStringList> column(const QString& sql) const
+    {
+        const auto result = rows(sql);
+        if (!result)
+            return std::nullopt;
+        QStringList values;
+        for (const QStringList& row : *result)
+            values << row.value(0);
+        return values;
+    }
+
     // The rows of a query as texts; nullopt on any error.
     std::optional<QList<QStringList>> rows(const QString& sql) const
     {
@@ -97,14 +134,19 @@ private:
 // The statements that rebuild the table (schema: its own entry, then those of
 // its indexes and triggers): copy, drop, rename, then the counter of numbers
 // and the indexes and triggers as they were.
-QStringList rebuildStatements(const QList<QStringList>& schema, const QString& counter)
+// Generated columns are left out of the copy: the rebuilt table computes them.
+QStringList rebuildStatements(const QList<QStringList>& schema, const QString& definition,
+                              const QStringList& storedColumns, const QString& counter)
 {
     const QString name = schema.first().value(1);
-    const QString newSql = withoutCollation(schema.first().value(2));
+    QStringList columns;
+    for (const QString& column : storedColumns)
+        columns << quoted(column);
+    const QString list = columns.join(QStringLiteral(", "));
     QStringList statements{
-        QStringLiteral("CREATE TABLE %1 ").arg(QLatin1String(rebuiltName)) +
-            newSql.mid(newSql.indexOf(QLatin1Char('('))),
-        QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(QLatin1String(rebuiltName), quoted(name)),
+        QStringLiteral("CREATE TABLE %1 ").arg(QLatin1String(rebuiltName)) + withoutCollation(definition),
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+            .arg(QLatin1String(rebuiltName), list, quoted(name)),
         QStringLiteral("DROP TABLE %1").arg(quoted(name)),
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QLatin1String(rebuiltName), quoted(name))};
     if (!counter.isEmpty()) {
@@ -132,30 +174,93 @@ bool namesTheCollation(const QList<QStringList>& schema)
            withoutCollation(schema.first().value(2)) != schema.first().value(2);
 }
 
-bool rebuild(const Database& database, QString* error)
+QStringList upperIndexes(const QList<QStringList>& schema)
 {
-    const auto schema = filmsSchema(database);
-    if (!schema) {
-        if (error)
-            *error = database.error();
-        return false;
+    QStringList names;
+    for (const QStringList& entry : schema) {
+        if (entry.value(0) == QLatin1String("index") && namesUpper(entry.value(2)))
+            names << entry.value(1);
     }
-    if (!namesTheCollation(*schema))
-        return true;
-    // A table without AUTOINCREMENT has no counter (nor, maybe, sqlite_sequence).
-    QString counter;
-    if (const auto sequence = database.rows(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = %1")
-                                                .arg(literal(schema->first().value(1))));
-        sequence && !sequence->isEmpty())
-        counter = sequence->first().value(0);
-    for (const QString& statement : rebuildStatements(*schema, counter)) {
+    return names;
+}
+
+// Why a file stays as it is, for the user, with SQLite's own words last.
+QString notConverted(const QString& path, const QString& why, const QString& detail = {})
+{
+    QString text = QStringLiteral("La liste de films « %1 » garde la forme d'une version précédente de "
+                                  "Pelirex : %2\r\nElle reste utilisable dans le programme, mais d'autres "
+                                  "outils SQLite peuvent mal trier ou mal comparer ses titres.")
+                       .arg(QDir::toNativeSeparators(path), why);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n\r\nDétail technique : ") + detail;
+    return text;
+}
+
+enum class Need { Nothing, Rebuild, Reindex };
+
+// What the file needs: the table rebuilt without the collation, or its
+// indexes on upper() computed again when they disagree with SQLite's upper()
+// (earlier versions put their own in its place in every connection).
+std::optional<Need> needOf(const Database& database, const QList<QStringList>& schema)
+{
+    if (namesTheCollation(schema))
+        return Need::Rebuild;
+    if (upperIndexes(schema).isEmpty())
+        return Need::Nothing;
+    const auto check =
+        database.column(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoted(schema.first().value(1))));
+    if (!check)
+        return std::nullopt;
+    return *check == QStringList{QStringLiteral("ok")} ? Need::Nothing : Need::Reindex;
+}
+
+bool runAll(const Database& database, const QStringList& statements, QString* detail)
+{
+    for (const QString& statement : statements) {
         if (!database.run(statement)) {
-            if (error)
-                *error = database.error();
+            *detail = database.error();
             return false;
         }
     }
     return true;
+}
+
+bool rebuild(const Database& database, const QList<QStringList>& schema, const QString& path, QString* error)
+{
+    const QString name = schema.first().value(1);
+    const auto definition = afterTableName(schema.first().value(2));
+    const auto stored = database.column(
+        QStringLiteral("SELECT name FROM pragma_table_xinfo(%1) WHERE hidden = 0 ORDER BY cid")
+            .arg(literal(name)));
+    if (!definition || !stored || stored->isEmpty()) {
+        *error =
+            notConverted(path, QStringLiteral("la définition de sa table des films n'a pas une forme que le "
+                                              "programme sait convertir."));
+        return false;
+    }
+    // A table without AUTOINCREMENT has no counter (nor, maybe, sqlite_sequence).
+    QString counter;
+    if (const auto sequence = database.column(
+            QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = %1").arg(literal(name)));
+        sequence && !sequence->isEmpty())
+        counter = sequence->first();
+    QString detail;
+    if (runAll(database, rebuildStatements(schema, *definition, *stored, counter), &detail))
+        return true;
+    *error = notConverted(path, QStringLiteral("sa conversion a échoué et rien n'y a été changé."), detail);
+    return false;
+}
+
+bool reindex(const Database& database, const QList<QStringList>& schema, const QString& path, QString* error)
+{
+    QStringList statements;
+    for (const QString& index : upperIndexes(schema))
+        statements << QStringLiteral("REINDEX %1").arg(quoted(index));
+    QString detail;
+    if (runAll(database, statements, &detail))
+        return true;
+    *error = notConverted(path, QStringLiteral("ses index n'ont pas pu être reconstruits."), detail);
+    return false;
 }
 
 } // namespace
@@ -172,21 +277,30 @@ bool isAccessDatabase(const QString& path)
 
 bool removeTitleCollation(const QString& databasePath, QString* error)
 {
+    QString reason;
     const Database database(databasePath);
     // Read first: a catalogue that needs nothing never waits for a write lock.
     const auto schema = database.isOpen() ? filmsSchema(database) : std::nullopt;
-    if (schema && !namesTheCollation(*schema))
+    const auto need = schema ? needOf(database, *schema) : std::nullopt;
+    if (need == Need::Nothing)
         return true;
-    if (!schema || !database.run(QStringLiteral("BEGIN IMMEDIATE"))) {
-        if (error)
-            *error = database.error();
-        return false;
+    if (!need || !database.run(QStringLiteral("BEGIN IMMEDIATE"))) {
+        reason = notConverted(databasePath,
+                              QStringLiteral("le fichier n'a pas pu être lu ou modifié (support en lecture "
+                                             "seule, ou liste ouverte par un autre programme)."),
+                              database.error());
+    } else if ((*need == Need::Rebuild ? rebuild(database, *schema, databasePath, &reason)
+                                       : reindex(database, *schema, databasePath, &reason)) &&
+               database.run(QStringLiteral("COMMIT"))) {
+        return true;
+    } else {
+        if (reason.isEmpty())
+            reason = notConverted(databasePath, QStringLiteral("sa conversion n'a pas pu être enregistrée."),
+                                  database.error());
+        database.run(QStringLiteral("ROLLBACK"));
     }
-    if (rebuild(database, error) && database.run(QStringLiteral("COMMIT")))
-        return true;
-    if (error && error->isEmpty())
-        *error = database.error();
-    database.run(QStringLiteral("ROLLBACK"));
+    if (error)
+        *error = reason;
     return false;
 }
 

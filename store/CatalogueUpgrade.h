@@ -5,11 +5,16 @@
 namespace CatalogueUpgrade
 {
 
-// Catalogues made by earlier versions named the program's own collation FRENCH
-// in the title column of Films, so that no other SQLite tool could sort or
-// compare titles in them. Rebuilds Films without it in one transaction: rows,
-// numbers, the counter of numbers, indexes and triggers stay as they were.
-// True when the file needs nothing more (also when it had nothing to convert).
+// Brings a catalogue file made by an earlier version to the form any SQLite
+// tool reads as the program does. Earlier versions named the program's own
+// collation FRENCH in the title column of Films, so that no other tool could
+// sort or compare titles: Films is rebuilt without it in one transaction (rows,
+// numbers, the counter of numbers, generated columns, indexes and triggers stay
+// as they were). They also put their own upper() in place of SQLite's, so that
+// an index of Films on upper() may hold values SQLite's disagrees with: such
+// indexes are made again. True when the file needs nothing more (also when it
+// had nothing to convert); otherwise error says in French why the file stays
+// as it is, with SQLite's words as a technical detail.
 bool removeTitleCollation(const QString& databasePath, QString* error = nullptr);
 
 // Whether the file is a database of the Access format (Jet or ACE), which the

@@ -113,6 +113,22 @@ QString explain(const QString& diagnostic)
     return reason + QStringLiteral("\r\n\r\nDétail technique : ") + diagnostic;
 }
 
+QString connectionFailure(const QString& diagnostic)
+{
+    switch (classify(diagnostic)) {
+    case Kind::PasswordRefused:
+    case Kind::NoDatabase:
+    case Kind::NotACatalogue:
+    case Kind::NotAllowed:
+        if (isDriverDiagnostic(diagnostic))
+            return explain(diagnostic);
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") + explain(diagnostic);
+}
+
 bool isDriverDiagnostic(const QString& text)
 {
     return driverRecord().match(text).hasMatch();

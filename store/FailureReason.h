@@ -33,6 +33,12 @@ QString sentence(Kind kind);
 // diagnostic (the program's own, already French) comes back unchanged.
 QString explain(const QString& diagnostic);
 
+// The text for a connection to a server that could not be made: its first
+// line says what went wrong (the password refused, no such database, the
+// server out of reach), the driver's own text coming last as the technical
+// detail. Only a server that gave no answer is said not to have been reached.
+QString connectionFailure(const QString& diagnostic);
+
 // Whether the text carries a driver record, "[SQLSTATE] message".
 bool isDriverDiagnostic(const QString& text);
 

@@ -165,8 +165,9 @@ QString connectionText(const QString& name, const QString& databasePath)
 bool hasProgramFunctions(OdbcApi::Connection& connection)
 {
     OdbcApi::Statement statement(connection);
-    const QString sql = QStringLiteral("SELECT CASE WHEN upper('é') = 'É' AND %1 < 'f' THEN 1 ELSE 0 END")
-                            .arg(SqlDialect::frenchOrder(connection.engine(), QStringLiteral("'é'")));
+    const QString sql = QStringLiteral("SELECT CASE WHEN %1 = 'É' AND %2 < 'f' THEN 1 ELSE 0 END")
+                            .arg(SqlDialect::upperCase(connection.engine(), QStringLiteral("'é'")),
+                                 SqlDialect::frenchOrder(connection.engine(), QStringLiteral("'é'")));
     return statement.execute(sql) && statement.fetch() && statement.value(0).toString() == QLatin1String("1");
 }
 

@@ -1,6 +1,7 @@
 #include "store/SqlDialect.h"
 
 #include "store/Catalogue.h"
+#include "store/sqlite/SqlFunctions.h"
 
 namespace SqlDialect
 {
@@ -28,15 +29,12 @@ RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table)
                 QStringLiteral("rowid=?"),
                 true,
                 false,
-                isFilms(table) ? QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE rowid<>?)").arg(films) : QString(),
+                isFilms(table) ? QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE rowid<>?)").arg(films)
+                               : QString(),
                 {}};
     if (isFilms(table))
-        return {QStringLiteral("\"Numéro\""),
-                QStringLiteral("xmin::text"),
-                QStringLiteral("\"Numéro\"=?"),
-                QStringLiteral("\"Numéro\"=? AND xmin::text=?"),
-                true,
-                true,
+        return {QStringLiteral("\"Numéro\""), QStringLiteral("xmin::text"), QStringLiteral("\"Numéro\"=?"),
+                QStringLiteral("\"Numéro\"=? AND xmin::text=?"), true, true,
                 QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE \"Numéro\"<>?)").arg(films),
                 // One lock for every program's deletions from the list, held to the end of the transaction.
                 QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(QLatin1String(filmDeletionLock))};
@@ -78,6 +76,13 @@ QString frenchOrder(OdbcApi::Engine engine, const QString& expression)
 {
     return expression + (engine == OdbcApi::Engine::File ? QStringLiteral(" COLLATE FRENCH")
                                                          : QStringLiteral(" COLLATE pelirex_fr"));
+}
+
+QString upperCase(OdbcApi::Engine engine, const QString& expression)
+{
+    return engine == OdbcApi::Engine::File
+               ? QLatin1String(upperFunctionName) + QLatin1Char('(') + expression + QLatin1Char(')')
+               : QStringLiteral("upper(%1 COLLATE pelirex_fr)").arg(expression);
 }
 
 QString readOnlySql(OdbcApi::Engine engine)

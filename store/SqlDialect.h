@@ -47,6 +47,12 @@ QString likeBound(OdbcApi::Engine engine);
 // collation on the file, the server's ICU one there.
 QString frenchOrder(OdbcApi::Engine engine, const QString& expression);
 
+// The expression in upper case, every letter folded, not only the ASCII ones:
+// through the program's own function on the file (SQLite's upper() stays
+// SQLite's, for the indexes and triggers other tools rebuild), through the
+// server's ICU collation there.
+QString upperCase(OdbcApi::Engine engine, const QString& expression);
+
 // Makes the connection refuse every write.
 QString readOnlySql(OdbcApi::Engine engine);
 

@@ -118,8 +118,9 @@ int registerPelirexFunctions(sqlite3* db)
                                          destroyCollation);
     if (rc != SQLITE_OK)
         return rc;
-    return sqlite3_create_function_v2(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      nullptr, upperFunction, nullptr, nullptr, nullptr);
+    return sqlite3_create_function_v2(db, upperFunctionName, 1,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                      upperFunction, nullptr, nullptr, nullptr);
 }
 
 void registerPelirexFunctionsForEveryConnection()

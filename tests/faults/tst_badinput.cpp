@@ -2,9 +2,10 @@
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
 #include "search/Recherche.h"
-#include "search/SearchQuery.h"
 #include "services/MessageBox.h"
+#include "store/ConnectionText.h"
 #include "store/DataControl.h"
+#include "store/FilmSearch.h"
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
@@ -79,11 +80,12 @@ private Q_SLOTS:
             found = found || rows.valueAt(row, rows.fieldIndex(QStringLiteral("Titre"))) == value;
         QVERIFY(found);
 
-        OdbcApi::Connection connection;
-        QVERIFY(connection.open(dsn));
-        SearchQuery search(connection);
+        FilmSearch search;
+        CatalogueTarget target;
+        target.dataSource = ODBC::dataSourceName();
+        QCOMPARE(search.open(target, QString()), FilmSearch::Opening::Opened);
         const auto results = search.run(
-            SearchMode::ByTitle, SearchQuery::likePattern(QStringLiteral("*") + value + QStringLiteral("*")));
+            SearchMode::ByTitle, FilmSearch::likePattern(QStringLiteral("*") + value + QStringLiteral("*")));
         bool listed = false;
         for (int i = 0; i < results.count(); ++i)
             listed = listed || results.at(i).number == key;
@@ -139,7 +141,7 @@ private Q_SLOTS:
         {
             const auto liste = catalogue.start();
             QVERIFY(liste);
-            Recherche search;
+            Recherche search(liste->catalogue());
             search.show();
             QTRY_VERIFY(search.isConnected());
             search.findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(QStringLiteral("*e*"));

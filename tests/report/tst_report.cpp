@@ -3,7 +3,9 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/Twips.h"
+#include "store/CatalogueSession.h"
 #include "store/ODBC.h"
+#include "store/OdbcApi.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QAction>
@@ -404,12 +406,14 @@ private Q_SLOTS:
 
         DataE dataE;
         QString error;
-        QVERIFY2(dataE.open(&error), qPrintable(error));
+        QVERIFY2(dataE.open(liste->catalogue(), &error), qPrintable(error));
         QCOMPARE(titlesOf(dataE.rsFilms()), (QStringList{"eclipse", "École", "Ecran", "Été", "Zorro"}));
         QCOMPARE(dataE.rsFilms().at(1).duree, QStringLiteral("1H30"));
         QCOMPARE(dataE.rsFilms().at(1).nbCd, QStringLiteral("3"));
         // Reading the list can never change the catalogue.
-        QCOMPARE(dataE.ListeFilms().execute(QStringLiteral("DELETE FROM Films")), -1);
+        OdbcApi::Connection reader;
+        QVERIFY2(PrintedList::openReadOnly(liste->catalogue().target(), reader, &error), qPrintable(error));
+        QCOMPARE(reader.execute(QStringLiteral("DELETE FROM Films")), -1);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 5);
 
         const DrawnPage page = render(DataR(dataE.takeFilms())).drawn.first();
@@ -457,8 +461,11 @@ private Q_SLOTS:
         if (breakage == QLatin1String("colonne"))
             QVERIFY(catalogue.exec(QStringLiteral("ALTER TABLE Films RENAME COLUMN \"Nb CD\" TO Disques")));
 
+        // The catalogue as the main window would hold it, though here it cannot be read.
+        CatalogueSession session(catalogue.databasePath());
+        session.open();
         const ModalCatcher catcher;
-        DataR::open(nullptr);
+        DataR::open(session, nullptr);
         QVERIFY(!catcher.caught);
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);

@@ -1,10 +1,11 @@
 #include "app/Liste.h"
 #include "search/FoundFilmsModel.h"
-#include "search/LikeMatch.h"
 #include "search/Recherche.h"
 #include "services/MessageBox.h"
 #include "services/Twips.h"
+#include "store/CatalogueSession.h"
 #include "store/EngineChoice.h"
+#include "store/LikeMatch.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
 #include "tests/support/Captions.h"
@@ -120,20 +121,20 @@ void switchMode(Recherche& dialog)
 }
 
 // What a window lists after one change of its text to typed, in a window of its own.
-QStringList listedByOneSearch(const QString& typed, bool byRunningTime)
+QStringList listedByOneSearch(const CatalogueSession& catalogue, const QString& typed, bool byRunningTime)
 {
-    Recherche fresh;
+    Recherche fresh(catalogue);
     if (byRunningTime)
         switchMode(fresh);
     child<QLineEdit>(fresh, "txtSearch")->setText(typed);
     return column(fresh, 0) + column(fresh, 1) + QStringList{fresh.statusText()};
 }
 
-// upper(text) LIKE pattern, as SQLite itself answers it with the program's functions.
+// pelirex_upper(text) LIKE pattern, as SQLite itself answers it with the program's functions.
 bool sqliteLike(sqlite3* db, const QByteArray& text, const QByteArray& pattern)
 {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT upper(?1) LIKE ?2", -1, &statement, nullptr);
+    sqlite3_prepare_v2(db, "SELECT pelirex_upper(?1) LIKE ?2", -1, &statement, nullptr);
     sqlite3_bind_text(statement, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(statement, 2, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_TRANSIENT);
     const bool matches = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
@@ -215,10 +216,23 @@ class TestRecherche : public QObject
 
 private:
     std::unique_ptr<TestCatalogue> m_catalogue;
+    std::unique_ptr<CatalogueSession> m_session;
+
+    // The catalogue as the main window holds it, opened on first use (after
+    // the case's own settings). A catalogue that cannot be reached is left
+    // closed: the search then meets it as it would a server gone away.
+    const CatalogueSession& session()
+    {
+        if (!m_session) {
+            m_session = std::make_unique<CatalogueSession>(m_catalogue->databasePath());
+            m_session->open();
+        }
+        return *m_session;
+    }
 
     std::unique_ptr<Recherche> openWindow()
     {
-        auto dialog = std::make_unique<Recherche>();
+        auto dialog = std::make_unique<Recherche>(session());
         dialog->show();
         return dialog;
     }
@@ -233,6 +247,7 @@ private Q_SLOTS:
     void cleanup()
     {
         QCOMPARE(MessageBox::takeShown().size(), 0); // the window never shows a message
+        m_session.reset();
         m_catalogue.reset();
     }
 
@@ -335,7 +350,7 @@ private Q_SLOTS:
         auto* box = child<QLineEdit>(*dialog, "txtSearch");
         const auto check = [&](bool byRunningTime) {
             QCOMPARE(column(*dialog, 0) + column(*dialog, 1) + QStringList{dialog->statusText()},
-                     listedByOneSearch(box->text(), byRunningTime));
+                     listedByOneSearch(session(), box->text(), byRunningTime));
         };
         for (const QString& typed : {QStringLiteral("*été*"), QStringLiteral("al_e"), QStringLiteral(" l'"),
                                      QStringLiteral("*e"), QStringLiteral("100%"), QStringLiteral("a*i*")}) {
@@ -566,7 +581,7 @@ private Q_SLOTS:
                 modal->close();
             }
         });
-        Recherche::open(nullptr);
+        Recherche::open(session(), nullptr);
         QVERIFY(searched);
         QVERIFY(!QApplication::activeModalWidget());
         for (const QWidget* window : QApplication::topLevelWidgets())
@@ -587,10 +602,13 @@ private Q_SLOTS:
         clickRow(*dialog, 0);
         for (const QString& shown : shownTexts(*dialog))
             QVERIFY2(!shown.contains(QStringLiteral("s3cr")), qPrintable(shown));
-        QCOMPARE(*searchConnectionText(QStringLiteral("DSN=X"), password),
-                 QStringLiteral("DSN=X;UID=sa;PWD={s3cr}}et=Pw{d}"));
-        QCOMPARE(*searchConnectionText(QStringLiteral("DSN=X"), QString()),
-                 QStringLiteral("DSN=X;UID=sa;PWD={}"));
+        CatalogueTarget target;
+        target.dataSource = QStringLiteral("X");
+        target.searchLogin = true;
+        target.searchPassword = password;
+        QCOMPARE(*connectionText(target), QStringLiteral("DSN=X;UID=sa;PWD={s3cr}}et=Pw{d}"));
+        target.searchPassword.clear();
+        QCOMPARE(*connectionText(target), QStringLiteral("DSN=X;UID=sa;PWD={}"));
     }
 
     // The catalogue's engine checks no password: whatever the settings say, the

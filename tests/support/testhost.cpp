@@ -22,11 +22,12 @@
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
 #include "report/DataE.h"
-#include "search/SearchQuery.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
+#include "store/CatalogueLock.h"
 #include "store/EngineChoice.h"
+#include "store/FilmSearch.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -181,18 +182,18 @@ void rename(Liste& liste, const QString& from, const QString& to, QTextStream& o
 
 // Searches and reads the printed list through connections of their own, as
 // the search window and the report do.
-void searchAndReport(const QString& text, QTextStream& out)
+void searchAndReport(const CatalogueSession& catalogue, const QString& text, QTextStream& out)
 {
-    OdbcApi::Connection connection;
-    if (connection.open(ProgramFolder::catalogueConnectionText())) {
-        SearchQuery query(connection);
-        const FoundFilms films = query.run(SearchMode::ByTitle, SearchQuery::likePattern(text));
+    FilmSearch search;
+    if (search.open(catalogue.target(), QString()) == FilmSearch::Opening::Opened) {
+        const FoundFilms films = search.run(SearchMode::ByTitle, FilmSearch::likePattern(text));
         for (int i = 0; i < films.count(); ++i)
             out << "found " << films.at(i).title << '\n';
     }
     DataE report;
     QString error;
-    out << "report=" << (report.open(&error) ? QString::number(report.rsFilms().size()) : error) << '\n';
+    out << "report=" << (report.open(catalogue, &error) ? QString::number(report.rsFilms().size()) : error)
+        << '\n';
 }
 
 } // namespace
@@ -232,7 +233,7 @@ int main(int argc, char** argv)
         if (started && mode == QLatin1String("--rename"))
             rename(liste, arguments.value(3), arguments.value(4), out);
         if (started && mode == QLatin1String("--search"))
-            searchAndReport(arguments.value(3), out);
+            searchAndReport(liste.catalogue(), arguments.value(3), out);
         if (started && mode == QLatin1String("--wait")) {
             quitOnTerminationSignals();
             liste.Command7_Click();

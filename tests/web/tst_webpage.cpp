@@ -4,7 +4,7 @@
 // check_page.py then opens the page in a real browser and compares.
 #include "app/Liste.h"
 #include "exchange/ListExport.h"
-#include "search/SearchQuery.h"
+#include "store/FilmSearch.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
@@ -174,7 +174,7 @@ QJsonArray gridRows(const DataGrid& grid, QList<int> shown)
     return rows;
 }
 
-QJsonArray searched(SearchQuery& query, SearchMode mode, const QStringList& texts,
+QJsonArray searched(FilmSearch& query, SearchMode mode, const QStringList& texts,
                     const QJsonArray& wholeList)
 {
     QJsonArray searches;
@@ -183,7 +183,7 @@ QJsonArray searched(SearchQuery& query, SearchMode mode, const QStringList& text
         if (text.isEmpty()) {
             found = wholeList;
         } else {
-            const FoundFilms result = query.run(mode, SearchQuery::likePattern(text));
+            const FoundFilms result = query.run(mode, FilmSearch::likePattern(text));
             for (int i = 0; i < result.count(); ++i)
                 found << cellsOf({result.at(i).title, result.at(i).runningTime});
         }
@@ -246,10 +246,8 @@ private Q_SLOTS:
         QJsonArray wholeList;
         for (const QJsonValue row : byTitle)
             wholeList << QJsonArray{row.toArray().at(0), row.toArray().at(1)};
-        OdbcApi::Connection connection;
-        QString error;
-        QVERIFY2(connection.open(liste->Adodc1().connectionText(), &error), qPrintable(error));
-        SearchQuery query(connection);
+        FilmSearch query;
+        QCOMPARE(query.open(liste->catalogue().target(), QString()), FilmSearch::Opening::Opened);
         QJsonArray searches = searched(query, SearchMode::ByTitle, titleSearches, wholeList);
         for (const QJsonValue search :
              searched(query, SearchMode::ByRunningTime, runningTimeSearches, wholeList))

@@ -1,4 +1,4 @@
-#include "search/LikeMatch.h"
+#include "store/LikeMatch.h"
 
 #include <cstdint>
 

@@ -1,7 +1,10 @@
-#include "search/SearchQuery.h"
+#include "store/FilmSearch.h"
 
-#include "search/LikeMatch.h"
 #include "store/Catalogue.h"
+#include "store/ConnectionText.h"
+#include "store/FailureReason.h"
+#include "store/LikeMatch.h"
+#include "store/ODBC.h"
 #include "store/SqlDialect.h"
 #include "store/sqlite/SqlFunctions.h"
 
@@ -20,10 +23,10 @@ QString statementText(SearchMode mode, OdbcApi::Engine engine)
     const QString runningTime = quoted(Film::runningTime());
     const QString titleOrder = SqlDialect::frenchOrder(engine, title);
     const bool byTitle = mode == SearchMode::ByTitle;
-    return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE upper(%5) %6 ORDER BY %7, %8")
+    return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 %6 ORDER BY %7, %8")
         .arg(quoted(Film::number()), title, runningTime, quoted(Table::films()),
-             byTitle ? title : runningTime, SqlDialect::likeBound(engine), byTitle ? titleOrder : runningTime,
-             byTitle ? runningTime : titleOrder);
+             SqlDialect::upperCase(engine, byTitle ? title : runningTime), SqlDialect::likeBound(engine),
+             byTitle ? titleOrder : runningTime, byTitle ? runningTime : titleOrder);
 }
 
 // Beyond this many bytes SQLite refuses a LIKE pattern (SQLITE_MAX_LIKE_PATTERN_LENGTH).
@@ -34,7 +37,7 @@ constexpr size_t longestPattern = 50000;
 struct FoundFilms::Rows {
     std::vector<FoundFilm> films;
     // The searched column of each row as read, null for a missing value; and
-    // its upper() as the query's connection makes it, worked out when first needed.
+    // its upper case as the query's connection makes it, worked out when first needed.
     std::vector<QByteArray> searched;
     std::vector<std::string> upper;
 };
@@ -44,14 +47,32 @@ const FoundFilm& FoundFilms::at(int index) const
     return m_rows->films[static_cast<size_t>(m_listed.at(static_cast<size_t>(index)))];
 }
 
-SearchQuery::SearchQuery(OdbcApi::Connection& connection)
-    : m_connection(connection), m_statement(connection), m_version(connection)
+FilmSearch::FilmSearch() = default;
+
+FilmSearch::~FilmSearch() = default;
+
+bool FilmSearch::needsPassword()
 {
+    return ODBC::engineChecksPasswords();
 }
 
-SearchQuery::~SearchQuery() = default;
+FilmSearch::Opening FilmSearch::open(const CatalogueTarget& catalogue, const QString& password)
+{
+    CatalogueTarget target = catalogue;
+    if (target.engine == OdbcApi::Engine::File) {
+        target.searchLogin = true;
+        target.searchPassword = password;
+    }
+    const std::optional<QString> text = connectionText(target);
+    QString error;
+    if (text && m_connection.open(*text, &error))
+        return Opening::Opened;
+    if (!text || FailureReason::classify(error) == FailureReason::Kind::PasswordRefused)
+        return Opening::PasswordRefused;
+    return Opening::Unreachable;
+}
 
-QString SearchQuery::likePattern(const QString& searchText)
+QString FilmSearch::likePattern(const QString& searchText)
 {
     QString pattern = searchText.trimmed().toUpper();
     pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
@@ -60,7 +81,7 @@ QString SearchQuery::likePattern(const QString& searchText)
     return pattern;
 }
 
-FoundFilms SearchQuery::run(SearchMode mode, const QString& pattern)
+FoundFilms FilmSearch::run(SearchMode mode, const QString& pattern)
 {
     std::string bytes = pattern.toStdString();
     const qint64 version = dataVersion();
@@ -77,7 +98,7 @@ FoundFilms SearchQuery::run(SearchMode mode, const QString& pattern)
     return films;
 }
 
-FoundFilms SearchQuery::query(SearchMode mode, const QString& pattern, bool* complete)
+FoundFilms FilmSearch::query(SearchMode mode, const QString& pattern, bool* complete)
 {
     auto rows = std::make_shared<FoundFilms::Rows>();
     const int searchedColumn = mode == SearchMode::ByTitle ? 1 : 2;
@@ -108,7 +129,7 @@ FoundFilms SearchQuery::query(SearchMode mode, const QString& pattern, bool* com
     return films;
 }
 
-std::optional<FoundFilms> SearchQuery::narrowed(SearchMode mode, const std::string& pattern, qint64 version)
+std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::string& pattern, qint64 version)
 {
     if (pattern.size() > longestPattern || version < 0)
         return std::nullopt;
@@ -140,7 +161,7 @@ std::optional<FoundFilms> SearchQuery::narrowed(SearchMode mode, const std::stri
     return films;
 }
 
-qint64 SearchQuery::dataVersion()
+qint64 FilmSearch::dataVersion()
 {
     // On a server, every keystroke asks the server: no version says that a
     // result held here is still the list's.
@@ -150,17 +171,4 @@ qint64 SearchQuery::dataVersion()
         version = m_version.value(0).toLongLong();
     m_version.release();
     return version;
-}
-
-std::optional<QString> searchConnectionText(const QString& dataSourceText, const QString& password)
-{
-    // Braced, with "}" doubled, the password cannot end its value early for the
-    // driver manager. The SQLite driver, though, splits the text at every ";"
-    // whatever the braces, so a password holding one could still add options
-    // (another Database, a LoadExt): such a password is not sent at all.
-    if (password.contains(QLatin1Char(';')))
-        return std::nullopt;
-    QString braced = password;
-    braced.replace(QLatin1Char('}'), QLatin1String("}}"));
-    return dataSourceText + QStringLiteral(";UID=sa;PWD={") + braced + QLatin1Char('}');
 }

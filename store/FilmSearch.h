@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct CatalogueTarget;
+
 // What the search looks in: titles (the default) or running times.
 enum class SearchMode { ByTitle, ByRunningTime };
 
@@ -27,21 +29,37 @@ public:
     const FoundFilm& at(int index) const;
 
 private:
-    friend class SearchQuery;
+    friend class FilmSearch;
     struct Rows;
 
     std::shared_ptr<Rows> m_rows;
     std::vector<int> m_listed;
 };
 
-// The search over the film table, without any window: one query per search,
-// its rows read once, forward only; or, when the new pattern provably selects
-// among the films of an earlier search, those films narrowed in memory.
-class SearchQuery
+// The search over the film table, through a read-only connection of its own:
+// one query per search, its rows read once, forward only; or, when the new
+// pattern provably selects among the films of an earlier search, those films
+// narrowed in memory.
+class FilmSearch
 {
 public:
-    explicit SearchQuery(OdbcApi::Connection& connection);
-    ~SearchQuery();
+    enum class Opening { Opened, PasswordRefused, Unreachable };
+
+    FilmSearch();
+    ~FilmSearch();
+    FilmSearch(const FilmSearch&) = delete;
+    FilmSearch& operator=(const FilmSearch&) = delete;
+
+    // Whether opening needs the search password (kept in the keyring): only
+    // when the engine checks the passwords of its connections.
+    static bool needsPassword();
+
+    // Opens the search's connection on the catalogue: as user "sa" with
+    // password on the file; a server knows the household's users, not "sa",
+    // so the search reads as the list's own user there. A password that cannot
+    // travel intact in a connection text opens nothing and counts as refused.
+    Opening open(const CatalogueTarget& catalogue, const QString& password);
+    bool isOpen() const { return m_connection.isOpen(); }
 
     // The LIKE pattern for a search text: blanks trimmed at both ends, every
     // letter upper-cased, "*" as "%", and "%" appended when there is none.
@@ -66,14 +84,10 @@ private:
     std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, qint64 version);
     qint64 dataVersion();
 
-    OdbcApi::Connection& m_connection;
-    OdbcApi::Statement m_statement;
-    OdbcApi::Statement m_version;
+    OdbcApi::Connection m_connection;
+    OdbcApi::Statement m_statement{m_connection};
+    OdbcApi::Statement m_version{m_connection};
     std::optional<Earlier> m_last;
     // The last queried result whose pattern ends with "%": the widest one to narrow from.
     std::optional<Earlier> m_wide;
 };
-
-// The connection text of the search: the data source, user "sa" and the
-// password. Nothing when the password cannot travel intact (see the definition).
-std::optional<QString> searchConnectionText(const QString& dataSourceText, const QString& password);

@@ -1,0 +1,114 @@
+#include "store/PrintedList.h"
+
+#include "store/Catalogue.h"
+#include "store/ConnectionText.h"
+#include "store/OdbcApi.h"
+#include "store/SqlDialect.h"
+
+#include <algorithm>
+#include <array>
+
+namespace PrintedList
+{
+
+namespace
+{
+
+bool fail(QString* error, const QString& sentence, const QString& detail)
+{
+    if (error) {
+        *error = sentence;
+        if (!detail.isEmpty())
+            *error += QStringLiteral("\r\nDétail : ") + detail;
+    }
+    return false;
+}
+
+int columnOf(const QStringList& names, const QString& name)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+struct Field {
+    int column;
+    QString FilmLine::*member;
+};
+
+QString filmsCommandText(OdbcApi::Engine engine)
+{
+    using namespace Catalogue;
+    return QStringLiteral("select * from %1 order by %2")
+        .arg(quoted(Table::films()), SqlDialect::frenchOrder(engine, quoted(Film::title())));
+}
+
+bool readFilms(OdbcApi::Connection& connection, std::vector<FilmLine>& lines, QString* error)
+{
+    const QString unreadable = QStringLiteral("La table des films ne peut pas être lue.");
+    OdbcApi::Statement films(connection);
+    QString detail;
+    if (!films.execute(filmsCommandText(connection.engine()), {}, &detail))
+        return fail(error, unreadable, detail);
+
+    using Film = Catalogue::Film;
+    std::array fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
+                      Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
+                      Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};
+    if (std::ranges::any_of(fields, [](const Field& field) { return field.column < 0; }))
+        return fail(error,
+                    QStringLiteral("La table des films n'a pas les colonnes %1, %2 et %3.")
+                        .arg(Film::title(), Film::runningTime(), Film::cdCount()),
+                    {});
+    // Some drivers only hand out the columns of a row from left to right.
+    std::ranges::sort(fields, {}, &Field::column);
+
+    QByteArray bytes;
+    bool isNull = false;
+    while (films.fetch()) {
+        FilmLine& line = lines.emplace_back();
+        for (const Field& field : fields) {
+            if (!films.value(field.column, bytes, isNull))
+                return fail(error, unreadable, films.lastError());
+            line.*field.member = isNull ? QString() : QString::fromUtf8(bytes);
+        }
+    }
+    if (!films.lastError().isEmpty())
+        return fail(error, unreadable, films.lastError());
+    return true;
+}
+
+} // namespace
+
+bool openReadOnly(const CatalogueTarget& catalogue, OdbcApi::Connection& connection, QString* error)
+{
+    const QString name = catalogue.dataSource;
+    const std::optional<QString> text = connectionText(catalogue);
+    QString detail;
+    if (!text || !connection.open(*text, &detail))
+        return fail(error, QStringLiteral("La source de données « %1 » ne peut pas être ouverte.").arg(name),
+                    detail);
+    OdbcApi::Statement readOnly(connection);
+    if (readOnly.execute(SqlDialect::readOnlySql(connection.engine()), {}, &detail))
+        return true;
+    connection.close();
+    return fail(error,
+                QStringLiteral("La connexion à la source de données « %1 » ne peut pas être mise en lecture "
+                               "seule.")
+                    .arg(name),
+                detail);
+}
+
+bool read(const CatalogueTarget& catalogue, std::vector<FilmLine>& films, QString* error)
+{
+    films.clear();
+    OdbcApi::Connection connection;
+    if (openReadOnly(catalogue, connection, error) && readFilms(connection, films, error))
+        return true;
+    films.clear();
+    return false;
+}
+
+} // namespace PrintedList
