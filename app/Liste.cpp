@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QLineEdit>
+#include <QSettings>
 
 namespace
 {
@@ -93,6 +94,7 @@ bool Liste::Form_Load()
             MessageBox::show(this,
                              QStringLiteral("La liste ne contient aucun film.\r\nAjoutez-en un avec « Nouveau »."),
                              MessageBox::programTitle(), MessageBox::Icon::Information);
+        tellConversionProblemOnce();
         if (!m_catalogue.hasProgramFunctions())
             MessageBox::show(
                 this,
@@ -168,6 +170,26 @@ bool Liste::appendExtraColumns()
             return false;
     }
     return true;
+}
+
+// A list that could not be converted works as it is; the user is told why
+// once for each file and reason, not at every start.
+void Liste::tellConversionProblemOnce()
+{
+    const QString problem = m_catalogue.conversionProblem();
+    if (problem.isEmpty())
+        return;
+    QSettings settings;
+    const QString key = QStringLiteral("Conversion/") +
+                        QString::fromLatin1(m_catalogue.filePath().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    if (settings.value(key).toString() == problem)
+        return;
+    settings.setValue(key, problem);
+    MessageBox::show(this,
+                     QStringLiteral("La liste n'a pas pu être convertie au format de cette version ; elle reste "
+                                    "utilisable telle quelle.\r\n") +
+                         problem,
+                     MessageBox::programTitle(), MessageBox::Icon::Information);
 }
 
 void Liste::showStoredColumns()

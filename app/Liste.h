@@ -90,6 +90,7 @@ private:
     bool appendExtraColumns();
     void removeExtraColumns();
     void showStoredColumns();
+    void tellConversionProblemOnce();
     void writeCount(int count);
     bool openCatalogue(QString* error = nullptr);
     bool failedOnServer();

@@ -34,8 +34,7 @@ QString joinFailure(const ServerJoin::Result& result, const ServerAddress& addre
     case ServerJoin::Outcome::Created:
         return {};
     case ServerJoin::Outcome::Unreachable:
-        return QStringLiteral("Le serveur n'a pas pu être joint :\r\n") +
-               FailureReason::explain(result.detail);
+        return FailureReason::connectionFailure(result.detail);
     case ServerJoin::Outcome::OtherData:
         return QStringLiteral(
                    "La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "

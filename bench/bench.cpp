@@ -257,7 +257,7 @@ void benchmarkWebPage(int size, int repetitions)
     QString error;
     if (!createCatalogue(database, starterCatalogueSql(), &error) ||
         !ODBC::RegisterDataSource(database, dataSource, &error) ||
-        !generateFilms(ODBC::connectionText(dataSource), size - 5, &error, true)) {
+        !generateFilms(*connectionText(ODBC::chosenTarget()), size - 5, &error, true)) {
         out() << "génération impossible : " << error << '\n';
         return;
     }
@@ -348,7 +348,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     QString error;
     if (!createCatalogue(database, starterCatalogueSql(), &error) ||
         !ODBC::RegisterDataSource(database, dataSource, &error) ||
-        !generateFilms(ODBC::connectionText(dataSource), size - 5, &error)) {
+        !generateFilms(*connectionText(ODBC::chosenTarget()), size - 5, &error)) {
         out() << "génération impossible : " << error << '\n';
         return;
     }

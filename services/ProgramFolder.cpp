@@ -114,9 +114,5 @@ bool createFromTemplate(const QString& templatePath, const QString& databasePath
     return false;
 }
 
-QString catalogueConnectionText()
-{
-    return ODBC::connectionText(ODBC::dataSourceName(), databasePath());
-}
 
 } // namespace ProgramFolder

@@ -23,8 +23,6 @@ bool provideCatalogue(QString* message);
 // Copies templatePath to databasePath (creating its folder) in one rename, so a
 // start cut short never leaves half a catalogue; never replaces an existing file.
 bool createFromTemplate(const QString& templatePath, const QString& databasePath, QString* message);
-// The connection text of every connection of the program: the data source
-// "Pelirex", on the catalogue chosen by the rule above.
-QString catalogueConnectionText();
+
 
 } // namespace ProgramFolder

@@ -107,14 +107,8 @@ bool CatalogueSession::open(QString* error)
 {
     close(nullptr, true);
     m_openFailure = OpenFailure::None;
-    m_target = {};
-    m_target.dataSource = ODBC::dataSourceName();
-    if (EngineChoice::usesServer()) {
-        m_target.engine = OdbcApi::Engine::Server;
-        m_target.server = EngineChoice::serverAddress();
-        m_target.password = EngineChoice::serverPassword();
-    } else {
-        m_target.filePath = m_filePath;
+    m_target = ODBC::chosenTarget(m_filePath);
+    if (!onServer()) {
         if (CatalogueUpgrade::isAccessDatabase(m_filePath)) {
             m_openFailure = OpenFailure::AccessDatabase;
             setError(error, accessDatabaseText(m_filePath));
@@ -125,7 +119,8 @@ bool CatalogueSession::open(QString* error)
             return false;
         // A catalogue left in its earlier form still works inside the program (on a
         // read-only medium, say): its conversion is tried again at the next opening.
-        CatalogueUpgrade::removeTitleCollation(m_filePath);
+        m_conversionProblem.clear();
+        CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem);
     }
     if (openTables(error))
         return true;

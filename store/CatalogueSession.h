@@ -49,6 +49,9 @@ public:
     // version is converted on the way.
     bool open(QString* error = nullptr);
     OpenFailure openFailure() const { return m_openFailure; }
+    // Why a catalogue of an earlier version could not be converted at the last
+    // open() (it is used as it is); empty when nothing stood in the way.
+    const QString& conversionProblem() const { return m_conversionProblem; }
     // Stores pending settings first; false when they could not be stored (the
     // catalogue is closed all the same when force is set).
     bool close(QString* error = nullptr, bool force = false);
@@ -113,4 +116,5 @@ private:
     DataControl m_films;
     DataControl m_settings;
     OpenFailure m_openFailure = OpenFailure::None;
+    QString m_conversionProblem;
 };

@@ -148,18 +148,22 @@ void setEngineChecksPasswordsForTests(bool checks)
     testChecksPasswords() = checks;
 }
 
-QString connectionText(const QString& name, const QString& databasePath)
+CatalogueTarget chosenTarget(const QString& databasePath)
 {
+    CatalogueTarget target;
+    target.dataSource = dataSourceName();
     // The driver manager keeps the entries of the data-source file it has read
     // for the life of the process: a switch between engines while the program
     // runs would not be seen through the name. The server's connections carry
     // the registered fields themselves.
-    if (EngineChoice::usesServer())
-        return ServerCatalogue::connectionText(EngineChoice::serverAddress(), EngineChoice::serverPassword());
-    const QString text = QStringLiteral("DSN=") + name;
-    if (databasePath.isEmpty() || databasePath.contains(QLatin1Char(';')))
-        return text;
-    return text + QStringLiteral(";Database=") + databasePath;
+    if (EngineChoice::usesServer()) {
+        target.engine = OdbcApi::Engine::Server;
+        target.server = EngineChoice::serverAddress();
+        target.password = EngineChoice::serverPassword();
+    } else {
+        target.filePath = databasePath;
+    }
+    return target;
 }
 
 bool hasProgramFunctions(OdbcApi::Connection& connection)

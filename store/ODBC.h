@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ConnectionText.h"
 #include "store/ServerCatalogue.h"
 
 #include <QString>
@@ -46,12 +47,11 @@ QString registrationFailureText();
 bool engineChecksPasswords();
 void setEngineChecksPasswordsForTests(bool checks);
 
-// "DSN=Pelirex"; on a server, the fields registered for it and the password
-// held in memory for this run. With databasePath, a file connection opens that
-// file whatever file the data source names at the moment (another copy of the
-// program may have registered its own folder since), unless the path holds a
-// ";", which the SQLite driver cannot take in a connection text.
-QString connectionText(const QString& name, const QString& databasePath = {});
+// What the data source "Pelirex" reaches now: the file at databasePath
+// (whatever file the data source names at the moment; empty: the data source
+// alone), or the server the program settings choose, with the password held
+// in memory for this run.
+CatalogueTarget chosenTarget(const QString& databasePath = {});
 
 // Whether the connection has the functions that the program's queries name
 // (French title order, Unicode upper case): search and printing need them.

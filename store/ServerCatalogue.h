@@ -31,10 +31,4 @@ namespace ServerCatalogue
 // 8-bit flavour hands text over as UTF-8, as the SQLite driver does.
 inline constexpr auto driverName = "PostgreSQL ANSI";
 
-// A connection text that reaches the database without a data source.
-QString connectionText(const ServerAddress& address, const QString& password);
-// The password as the last option of a connection text, braced so that no
-// character of it can end the value early.
-QString passwordOption(const QString& password);
-
 } // namespace ServerCatalogue

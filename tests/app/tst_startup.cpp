@@ -201,7 +201,7 @@ private Q_SLOTS:
         TestCatalogue catalogue;
         const auto liste = catalogue.start([](Liste&) {
             QVERIFY(
-                DataControl(ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Films")).open());
+                DataControl(*connectionText(ODBC::chosenTarget()), QStringLiteral("Films")).open());
             qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
         });
         QVERIFY(liste);

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         TestCatalogue catalogue;
         catalogue.registerDataSource();
-        const QString dsn = ODBC::connectionText(ODBC::dataSourceName());
+        const QString dsn = *connectionText(ODBC::chosenTarget());
         DataControl films(dsn, QStringLiteral("Films"));
         QVERIFY(films.open());
         RecordSet& rows = films.Recordset();

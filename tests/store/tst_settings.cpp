@@ -14,7 +14,7 @@ class TestSettings : public QObject
 private:
     struct OpenRow {
         TestCatalogue catalogue;
-        DataControl settings{ODBC::connectionText(ODBC::dataSourceName()), QStringLiteral("Données")};
+        DataControl settings{*connectionText(ODBC::chosenTarget()), QStringLiteral("Données")};
         explicit OpenRow(const QString& sql) : catalogue(sql) {}
         SettingsRow row() { return SettingsRow(settings.Recordset()); }
         QString stored(const char* field) { return settings.Recordset().field(QLatin1String(field)); }

@@ -18,7 +18,7 @@ class TestStore : public QObject
     Q_OBJECT
 
 private:
-    static QString dsn() { return ODBC::connectionText(ODBC::dataSourceName()); }
+    static QString dsn() { return *connectionText(ODBC::chosenTarget()); }
     static QString readAll(const QString& path)
     {
         QFile file(path);
