@@ -239,7 +239,8 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).title, QStringLiteral("Impossible d'effacer le dernier film"));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Alien"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(),
+                 QStringLiteral("Alien"));
         QCOMPARE(liste->filmCountText(), QStringLiteral("1"));
     }
 
@@ -258,7 +259,8 @@ private Q_SLOTS:
         film.runningTime = QStringLiteral("1H57");
         film.cdCount = QStringLiteral("1");
         QVERIFY(liste->catalogue().addFilm(film));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Alien"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(),
+                 QStringLiteral("Alien"));
     }
 
     void failedDeletionIsReportedAndRemovesNothing()
