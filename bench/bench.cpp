@@ -244,6 +244,22 @@ void benchmarkWebExport(int size, int repetitions, Liste& liste, const QString& 
              webPage, csv);
 }
 
+// A catalogue of size films in folder, registered as dataSource and used by
+// this process; false, once said, when it cannot be made.
+bool generatedCatalogue(const QString& folder, const QString& dataSource, int size, bool allExtras)
+{
+    useCatalogue(folder, dataSource);
+    EngineChoice::setSettingsFileForTests(QDir(folder).filePath(QStringLiteral("Pelirex.conf")));
+    const QString database = ProgramFolder::databasePath();
+    QString error;
+    if (createCatalogue(database, starterCatalogueSql(), &error) &&
+        ODBC::RegisterDataSource(database, dataSource, &error) &&
+        generateFilms(*connectionText(ODBC::chosenTarget()), size - 5, &error, allExtras))
+        return true;
+    out() << "génération impossible : " << error << '\n';
+    return false;
+}
+
 // The web page of a list with all nine extra columns shown: its size, and the
 // time from a key typed in its search box to the filtered list, in headless
 // Chromium slowed four times (page_timing.py).
@@ -251,16 +267,9 @@ void benchmarkWebPage(int size, int repetitions)
 {
     QTemporaryDir folder;
     const QString dataSource = QStringLiteral("PelirexBenchPage%1").arg(size);
-    useCatalogue(folder.path(), dataSource);
-    EngineChoice::setSettingsFileForTests(QDir(folder.path()).filePath(QStringLiteral("Pelirex.conf")));
-    const QString database = ProgramFolder::databasePath();
-    QString error;
-    if (!createCatalogue(database, starterCatalogueSql(), &error) ||
-        !ODBC::RegisterDataSource(database, dataSource, &error) ||
-        !generateFilms(*connectionText(ODBC::chosenTarget()), size - 5, &error, true)) {
-        out() << "génération impossible : " << error << '\n';
+    if (!generatedCatalogue(folder.path(), dataSource, size, true))
         return;
-    }
+    QString error;
     const auto liste = startListe();
     if (!liste)
         return;
@@ -342,16 +351,9 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
 {
     QTemporaryDir folder;
     const QString dataSource = QStringLiteral("PelirexBench%1").arg(size);
-    useCatalogue(folder.path(), dataSource);
-    EngineChoice::setSettingsFileForTests(QDir(folder.path()).filePath(QStringLiteral("Pelirex.conf")));
-    const QString database = ProgramFolder::databasePath();
-    QString error;
-    if (!createCatalogue(database, starterCatalogueSql(), &error) ||
-        !ODBC::RegisterDataSource(database, dataSource, &error) ||
-        !generateFilms(*connectionText(ODBC::chosenTarget()), size - 5, &error)) {
-        out() << "génération impossible : " << error << '\n';
+    if (!generatedCatalogue(folder.path(), dataSource, size, false))
         return;
-    }
+    const QString database = ProgramFolder::databasePath();
 
     benchmarkLaunch(size, repetitions, executable, folder.path(), dataSource);
 
