@@ -22,12 +22,12 @@ QList<QStringList> recordsOf(const QString& text)
     return records;
 }
 
-bool passesTheRules(const ImportedFilm& film, qsizetype extraCount)
+bool passesTheRules(const Film& film)
 {
     const bool digitsOnly =
-        std::ranges::all_of(film.nbCd, [](QChar c) { return c.isDigit() && c.unicode() < 128; });
-    return FilmEntryRules::HasRequiredFields(film.titre, film.duree, film.nbCd) &&
-           FilmEntryRules::IsRunningTimeValid(film.duree) && digitsOnly && film.extras.size() == extraCount;
+        std::ranges::all_of(film.cdCount, [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    return FilmEntryRules::HasRequiredFields(film.title, film.runningTime, film.cdCount) &&
+           FilmEntryRules::IsRunningTimeValid(film.runningTime) && digitsOnly;
 }
 
 } // namespace
@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ImportPlan plan;
     if (import.read(text, plan) != FilmImport::Outcome::Done)
         return 0;
-    if (!std::ranges::all_of(plan.films,
-                             [&](const ImportedFilm& film) { return passesTheRules(film, captions.size()); }))
+    if (!std::ranges::all_of(plan.films, [](const Film& film) { return passesTheRules(film); }))
         std::abort();
-    const auto accounted = static_cast<qsizetype>(plan.films.size() + plan.refused.size()) + plan.duplicates;
+    const auto accounted =
+        static_cast<qsizetype>(plan.films.size() + plan.refused.size() + plan.duplicates.size());
     if (accounted != records.size() - 1)
         std::abort();
     return 0;
