@@ -38,8 +38,7 @@ QString titlesAsLoaded()
 
 } // namespace
 
-Liste::Liste(QWidget* parent)
-    : QMainWindow(parent), m_catalogue(ProgramFolder::databasePath())
+Liste::Liste(QWidget* parent) : QMainWindow(parent), m_catalogue(ProgramFolder::databasePath())
 {
     setObjectName(QStringLiteral("Liste"));
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
@@ -91,9 +90,9 @@ bool Liste::Form_Load()
         MessageBox::show(this, ODBC::registrationFailureText());
     if (started) {
         if (m_catalogue.films().RecordCount() == 0)
-            MessageBox::show(this,
-                             QStringLiteral("La liste ne contient aucun film.\r\nAjoutez-en un avec « Nouveau »."),
-                             MessageBox::programTitle(), MessageBox::Icon::Information);
+            MessageBox::show(
+                this, QStringLiteral("La liste ne contient aucun film.\r\nAjoutez-en un avec « Nouveau »."),
+                MessageBox::programTitle(), MessageBox::Icon::Information);
         tellConversionProblemOnce();
         if (!m_catalogue.hasProgramFunctions())
             MessageBox::show(
@@ -180,16 +179,18 @@ void Liste::tellConversionProblemOnce()
     if (problem.isEmpty())
         return;
     QSettings settings;
-    const QString key = QStringLiteral("Conversion/") +
-                        QString::fromLatin1(m_catalogue.filePath().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    const QString key =
+        QStringLiteral("Conversion/") +
+        QString::fromLatin1(m_catalogue.filePath().toUtf8().toBase64(QByteArray::Base64UrlEncoding));
     if (settings.value(key).toString() == problem)
         return;
     settings.setValue(key, problem);
-    MessageBox::show(this,
-                     QStringLiteral("La liste n'a pas pu être convertie au format de cette version ; elle reste "
-                                    "utilisable telle quelle.\r\n") +
-                         problem,
-                     MessageBox::programTitle(), MessageBox::Icon::Information);
+    MessageBox::show(
+        this,
+        QStringLiteral("La liste n'a pas pu être convertie au format de cette version ; elle reste "
+                       "utilisable telle quelle.\r\n") +
+            problem,
+        MessageBox::programTitle(), MessageBox::Icon::Information);
 }
 
 void Liste::showStoredColumns()
@@ -225,7 +226,7 @@ void Liste::RefreshFilmCount()
 void Liste::ApplyCurrentSort()
 {
     m_catalogue.films().setSort(m_trietitre->isChecked() ? Catalogue::byTitles()
-                                                          : Catalogue::byRunningTimes());
+                                                         : Catalogue::byRunningTimes());
 }
 
 void Liste::setSortChecks(bool byTitles)

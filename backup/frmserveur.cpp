@@ -111,8 +111,9 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
     if (server)
         // An empty box keeps the password already in use.
         failure = ServerSwitch::useServer(typedAddress(),
-                                          m_txtMotDePasse->text().isEmpty() ? CatalogueSession::chosenServerPassword()
-                                                                            : m_txtMotDePasse->text(),
+                                          m_txtMotDePasse->text().isEmpty()
+                                              ? CatalogueSession::chosenServerPassword()
+                                              : m_txtMotDePasse->text(),
                                           sendFileList, ProgramFolder::databasePath());
     else
         ServerSwitch::useFile();

@@ -165,4 +165,3 @@ void Modif::Command1_Click()
 {
     reject();
 }
-

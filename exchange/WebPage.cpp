@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -38,9 +39,22 @@ QByteArray hashSource(const QByteArray& text)
 // escaped so that no "</script>" or "<!--" can appear, line and paragraph
 // separators so that older parsers take it whole, and lone surrogates so that
 // the file stays valid UTF-8.
+bool needsEscape(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || u == '"' || u == '\\' || u == '<' || u == '>' || u == '&' || u == 0x2028 ||
+           u == 0x2029 || c.isSurrogate();
+}
+
 void appendJson(QString& out, const QString& text)
 {
     out += QLatin1Char('"');
+    // Most titles and values need no escape at all: they go in whole.
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape)) {
+        out += text;
+        out += QLatin1Char('"');
+        return;
+    }
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const char16_t u = c.unicode();

@@ -155,7 +155,8 @@ bool CatalogueSession::checkOpenedFile(QString* error)
     if (list.execute(QStringLiteral("PRAGMA database_list")) && list.fetch())
         opened = list.value(2).toString();
     list.release();
-    if (!opened.isEmpty() && QFileInfo(opened).canonicalFilePath() == QFileInfo(m_filePath).canonicalFilePath())
+    if (!opened.isEmpty() &&
+        QFileInfo(opened).canonicalFilePath() == QFileInfo(m_filePath).canonicalFilePath())
         return true;
     m_films.close();
     m_settings.close();

@@ -131,14 +131,16 @@ bool Connection::reopenIfLost(QString* error)
 bool Connection::isAlive()
 {
     SQLUINTEGER dead = SQL_CD_FALSE;
-    if (succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+    if (succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+        dead == SQL_CD_TRUE)
         return false;
     if (m_engine != Engine::Server)
         return true;
     Statement ping(*this);
     if (ping.execute(QStringLiteral("SELECT 1")) && ping.fetch())
         return true;
-    return succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead != SQL_CD_TRUE;
+    return succeeded(SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead != SQL_CD_TRUE;
 }
 
 void Connection::close()

@@ -2,6 +2,7 @@
 
 #include "store/Catalogue.h"
 #include "store/CatalogueRows.h"
+#include "store/FailureReason.h"
 
 #include <algorithm>
 #include <numeric>
@@ -254,7 +255,7 @@ bool RecordSet::updatePending(QString* error)
                             .arg(quotedTable(), assignments.join(QLatin1Char(',')), m_identity.byVersion);
     qint64 rows = 0;
     if (!storeNoting([&] { return m_connection->execute(sql, values, error); }, &rows))
-        return false;
+        return pendingStoredDespiteLostConnection(error);
     if (rows == 0 && m_identity.checksVersion)
         return explainConflict(m_pendingRow,
                                tr("Validez à nouveau pour remplacer ces valeurs par les vôtres."), error);
@@ -266,6 +267,29 @@ bool RecordSet::updatePending(QString* error)
     // next refresh reads the whole table again.
     if (m_identity.checksVersion && !rereadRow(m_pendingRow))
         m_changeMark.clear();
+    return true;
+}
+
+// The connection went away with the write: whether it reached the server
+// cannot be known from here. The row is read again on a new connection and
+// the write counts as stored only when the row holds it; it is never sent twice.
+bool RecordSet::pendingStoredDespiteLostConnection(QString* error)
+{
+    if (!error || FailureReason::classify(*error) != FailureReason::Kind::ConnectionLost ||
+        !m_connection->reopenIfLost())
+        return false;
+    OdbcApi::Statement statement(*m_connection);
+    const QVariantList key =
+        m_identity.bindsKey ? QVariantList{m_keys[static_cast<size_t>(m_pendingRow)]} : QVariantList{};
+    if (!statement.execute(rowReadSql(), key) || !statement.fetch())
+        return false;
+    for (const auto& [field, before] : m_original) {
+        if (statement.value(field + leadingColumns).toString() != cell(m_pendingRow, field))
+            return false;
+    }
+    statement.release();
+    rereadRow(m_pendingRow);
+    error->clear();
     return true;
 }
 
@@ -424,7 +448,7 @@ bool RecordSet::explainRefusedDelete(int row, QString* error)
         setError(error, tr("Au moins un film doit rester présent dans la base."));
         return false;
     }
-    if (found && m_identity.checksVersion)
+    if (m_identity.checksVersion)
         return explainConflict(row, tr("Supprimez-le à nouveau pour l'effacer malgré tout."), error);
     setError(error, tr("Cette ligne n'existe plus dans la base."));
     return false;

@@ -109,6 +109,7 @@ private:
     bool storeNoting(const std::function<qint64()>& write, qint64* rows);
     bool insertPending(QString* error);
     bool updatePending(QString* error);
+    bool pendingStoredDespiteLostConnection(QString* error);
     void clearPending();
     void sortRows();
     void restoreTableOrder();

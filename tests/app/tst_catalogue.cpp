@@ -101,13 +101,13 @@ private Q_SLOTS:
         QTemporaryDir parent;
         const QString folder = QDir(parent.path()).filePath(QStringLiteral("Films; séries"));
         QVERIFY(QDir().mkpath(folder));
-        TestCatalogue other(TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Autre|1H00|1")}));
+        TestCatalogue other(TestCatalogue::settingsSql() +
+                            TestCatalogue::filmsSql({QStringLiteral("Autre|1H00|1")}));
         const QString othersList = other.databasePath();
         TestCatalogue catalogue(
             TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Zorro|1H30|1")}), folder);
-        const auto liste = catalogue.start([&](Liste&) {
-            QVERIFY(ODBC::RegisterDataSource(othersList, ODBC::dataSourceName()));
-        });
+        const auto liste = catalogue.start(
+            [&](Liste&) { QVERIFY(ODBC::RegisterDataSource(othersList, ODBC::dataSourceName())); });
         QVERIFY(!liste);
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);

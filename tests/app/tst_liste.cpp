@@ -76,6 +76,19 @@ QString currentFilm(Liste& liste)
     return films.valueAt(current.row(), films.fieldIndex(QStringLiteral("Titre")));
 }
 
+// Someone else runs otherSql on the list, then the user deletes the first film
+// shown and confirms; the messages shown on the way.
+QList<MessageBox::Shown> deleteFirstFilmAfter(const TestCatalogue& catalogue, Liste& liste,
+                                              const QString& otherSql)
+{
+    liste.DataGrid1().view()->selectRow(0);
+    if (!catalogue.exec(otherSql))
+        return {};
+    MessageBox::queueAnswer(MessageBox::Answer::Yes);
+    liste.Command3_Click();
+    return MessageBox::takeShown();
+}
+
 void press(Liste& liste, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(liste.DataGrid1().view(), key, modifiers);
@@ -232,14 +245,12 @@ private Q_SLOTS:
             TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        liste->DataGrid1().view()->selectRow(0);
-        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE Titre = 'Brazil'")));
-        MessageBox::queueAnswer(MessageBox::Answer::Yes);
-        liste->Command3_Click();
-        const auto shown = MessageBox::takeShown();
+        const auto shown = deleteFirstFilmAfter(catalogue, *liste,
+                                                QStringLiteral("DELETE FROM Films WHERE Titre = 'Brazil'"));
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).title, QStringLiteral("Impossible d'effacer le dernier film"));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Alien"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(),
+                 QStringLiteral("Alien"));
         QCOMPARE(liste->filmCountText(), QStringLiteral("1"));
     }
 
@@ -258,7 +269,8 @@ private Q_SLOTS:
         film.runningTime = QStringLiteral("1H57");
         film.cdCount = QStringLiteral("1");
         QVERIFY(liste->catalogue().addFilm(film));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(), QStringLiteral("Alien"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films")).toString(),
+                 QStringLiteral("Alien"));
     }
 
     void failedDeletionIsReportedAndRemovesNothing()
@@ -266,11 +278,8 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilms);
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        liste->DataGrid1().view()->selectRow(0);
-        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE \"Durée\" = '0H59'")));
-        MessageBox::queueAnswer(MessageBox::Answer::Yes);
-        liste->Command3_Click();
-        const auto shown = MessageBox::takeShown();
+        const auto shown = deleteFirstFilmAfter(catalogue, *liste,
+                                                QStringLiteral("DELETE FROM Films WHERE \"Durée\" = '0H59'"));
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).title, QStringLiteral("Erreur lors de l'effacement"));
         const QString fixedText = QStringLiteral("Impossible d'effacer cette ligne, vérifiez que\r\n"

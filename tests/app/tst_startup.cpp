@@ -200,8 +200,7 @@ private Q_SLOTS:
     {
         TestCatalogue catalogue;
         const auto liste = catalogue.start([](Liste&) {
-            QVERIFY(
-                DataControl(*connectionText(ODBC::chosenTarget()), QStringLiteral("Films")).open());
+            QVERIFY(DataControl(*connectionText(ODBC::chosenTarget()), QStringLiteral("Films")).open());
             qputenv("ODBCINI", "/proc/pelirex/impossible/odbc.ini");
         });
         QVERIFY(liste);

@@ -163,8 +163,9 @@ private Q_SLOTS:
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!dialog->isVisible());
         QCOMPARE(titles(catalogue), QStringLiteral("Aliens|Brazil|Zorro"));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT \"Durée\" FROM Films WHERE Titre = 'Aliens'")).toString(),
-                 QStringLiteral("2H00"));
+        QCOMPARE(
+            catalogue.scalar(QStringLiteral("SELECT \"Durée\" FROM Films WHERE Titre = 'Aliens'")).toString(),
+            QStringLiteral("2H00"));
     }
 
     // The other person renamed the film, this user changed its running time only:
@@ -176,7 +177,8 @@ private Q_SLOTS:
         QVERIFY(liste);
         const auto dialog = modify(*liste, QStringLiteral("Alien"), QStringLiteral("Alien"));
         box(dialog.get(), QStringLiteral("duree"))->setText(QStringLiteral("1H58"));
-        QVERIFY(catalogue.exec(QStringLiteral("UPDATE Films SET Titre = 'Alien (1979)' WHERE Titre = 'Alien'")));
+        QVERIFY(
+            catalogue.exec(QStringLiteral("UPDATE Films SET Titre = 'Alien (1979)' WHERE Titre = 'Alien'")));
         button(dialog.get(), QStringLiteral("Command2"))->click();
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -185,8 +187,9 @@ private Q_SLOTS:
         QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Alien (1979)"));
         button(dialog.get(), QStringLiteral("Command2"))->click();
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(catalogue.rows(QStringLiteral("SELECT Titre, \"Durée\" FROM Films WHERE \"Durée\" = '1H58'")),
-                 (QList<QStringList>{{QStringLiteral("Alien (1979)"), QStringLiteral("1H58")}}));
+        QCOMPARE(
+            catalogue.rows(QStringLiteral("SELECT Titre, \"Durée\" FROM Films WHERE \"Durée\" = '1H58'")),
+            (QList<QStringList>{{QStringLiteral("Alien (1979)"), QStringLiteral("1H58")}}));
     }
 
     void filmDeletedElsewhereIsSaidSoAndTheEntryKept()
@@ -296,15 +299,17 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!liste->catalogue().storeSettings(&error));
         QVERIFY2(error.contains(QStringLiteral("modifiés par une autre personne")), qPrintable(error));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom2 FROM \"Données\"")).toString(), QStringLiteral("Genre"));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom2 FROM \"Données\"")).toString(),
+                 QStringLiteral("Genre"));
         QCOMPARE(liste->DataGrid1().columnCaption(Catalogue::designColumnCount + 1), QStringLiteral("Genre"));
 
         // The list's order is this user's own choice: it is stored over the other's columns.
         liste->Command7_Click();
         QVERIFY(catalogue.exec(QStringLiteral("UPDATE \"Données\" SET nom3 = 'Pays'")));
         QVERIFY(liste->catalogue().storeSettings());
-        QCOMPARE(catalogue.rows(QStringLiteral("SELECT nom2, nom3, \"C\" FROM \"Données\"")),
-                 (QList<QStringList>{{QStringLiteral("Genre"), QStringLiteral("Pays"), QStringLiteral("D")}}));
+        QCOMPARE(
+            catalogue.rows(QStringLiteral("SELECT nom2, nom3, \"C\" FROM \"Données\"")),
+            (QList<QStringList>{{QStringLiteral("Genre"), QStringLiteral("Pays"), QStringLiteral("D")}}));
     }
 
     void startupFailuresAreExplainedInFrench_data()
