@@ -1,5 +1,6 @@
 #include "exchange/Csv.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -17,13 +18,15 @@ constexpr QChar carriageReturn = QLatin1Char('\r');
 constexpr QChar lineFeed = QLatin1Char('\n');
 
 // Semicolons and tabs are quoted too: a reader that guesses the separator
-// from the first line must find only commas there.
+// from the first line must find only commas there; so is a value that a
+// reader would take for a "sep=" line.
 QString field(const QString& value)
 {
-    const bool needsQuotes = std::ranges::any_of(value, [](QChar c) {
-        return c == comma || c == quote || c == carriageReturn || c == lineFeed || c == QLatin1Char(';') ||
-               c == QLatin1Char('\t');
-    });
+    const bool needsQuotes =
+        value.startsWith(QLatin1String("sep=")) || std::ranges::any_of(value, [](QChar c) {
+            return c == comma || c == quote || c == carriageReturn || c == lineFeed ||
+                   c == QLatin1Char(';') || c == QLatin1Char('\t');
+        });
     if (!needsQuotes)
         return value;
     QString quoted = value;
@@ -48,13 +51,29 @@ QString fromWindows1252(const QByteArray& bytes)
     return text;
 }
 
-// The separator used most often on the first line, outside quotes.
+// "sep=;", the line a spreadsheet writes first to name its separator.
+const QRegularExpression separatorLine(QStringLiteral("^sep=(.)[ \\t]*(\\r\\n|\\n|\\r|$)"));
+
+bool blank(QStringView text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// The separator named by a "sep=" line, else the one used most often on the
+// first line holding anything, outside quotes.
 QChar firstLineSeparator(const QString& text)
 {
+    const QRegularExpressionMatch named = separatorLine.match(text);
+    if (named.hasMatch())
+        return named.captured(1).at(0);
     constexpr std::array candidates{QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
     std::array<int, candidates.size()> counts{};
     bool quoted = false;
+    bool started = false;
     for (const QChar c : text) {
+        if (!started && (c.isSpace() || c == carriageReturn || c == lineFeed))
+            continue;
+        started = true;
         if (c == quote)
             quoted = !quoted;
         else if (!quoted && (c == carriageReturn || c == lineFeed))
@@ -90,20 +109,47 @@ QString record(const QStringList& fields)
     return written.join(comma) + QLatin1String("\r\n");
 }
 
+bool hasUtf16Mark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
 QString decode(const QByteArray& bytes)
 {
+    if (hasUtf16Mark(bytes)) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE);
+        return utf16(bytes.sliced(2));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8(bytes);
     return utf8.hasError() ? fromWindows1252(bytes) : text;
 }
 
-Reader::Reader(QString text) : m_text(std::move(text)), m_separator(firstLineSeparator(m_text)) {}
+bool isBinary(const QByteArray& bytes)
+{
+    return !hasUtf16Mark(bytes) && bytes.contains('\0');
+}
+
+Reader::Reader(QString text) : m_text(std::move(text)), m_separator(firstLineSeparator(m_text))
+{
+    skipSeparatorLine();
+}
+
+void Reader::skipSeparatorLine()
+{
+    const QRegularExpressionMatch named = separatorLine.match(m_text);
+    if (!named.hasMatch())
+        return;
+    m_position = named.capturedEnd();
+    m_line = named.capturedLength(2) > 0 ? 2 : 1;
+}
 
 bool Reader::next(Record& record)
 {
     while (m_position < m_text.size()) {
         readRecord(record);
-        if (std::ranges::any_of(record.fields, [](const QString& value) { return !value.isEmpty(); }))
+        if (!std::ranges::all_of(record.fields, [](const QString& value) { return blank(value); }))
             return true;
     }
     return false;
@@ -129,18 +175,16 @@ void Reader::readRecord(Record& record)
 QString Reader::readQuoted(Record& record)
 {
     QString value;
-    ++m_position;
+    const qsizetype quoteStart = m_position++;
+    const int quoteLine = m_line;
     for (;;) {
         const qsizetype closing = m_text.indexOf(quote, m_position);
         const qsizetype end = closing < 0 ? m_text.size() : closing;
         const QStringView piece = QStringView(m_text).sliced(m_position, end - m_position);
         value += piece;
         m_line += lineBreaks(piece);
-        if (closing < 0) {
-            m_position = m_text.size();
-            record.unterminatedQuote = true;
-            return value;
-        }
+        if (closing < 0)
+            return unclosed(record, quoteStart, quoteLine);
         m_position = closing + 1;
         if (m_position < m_text.size() && m_text.at(m_position) == quote) {
             value += quote;
@@ -151,6 +195,19 @@ QString Reader::readQuoted(Record& record)
         // there before the next separator is kept rather than lost.
         return value + readPlain();
     }
+}
+
+// The quote opened at start is never closed: taken as a stray quote whose
+// record ends with its line, so that the lines after it are still read.
+QString Reader::unclosed(Record& record, qsizetype start, int line)
+{
+    record.unterminatedQuote = true;
+    m_position = start + 1;
+    m_line = line;
+    const qsizetype begin = m_position;
+    while (m_position < m_text.size() && !atLineEnd())
+        ++m_position;
+    return m_text.sliced(begin, m_position - begin);
 }
 
 QString Reader::readPlain()

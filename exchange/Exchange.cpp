@@ -1,5 +1,6 @@
 #include "exchange/Exchange.h"
 
+#include "exchange/CollectionFile.h"
 #include "exchange/Csv.h"
 #include "exchange/FilmImport.h"
 #include "exchange/ListExport.h"
@@ -9,6 +10,7 @@
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "store/Catalogue.h"
+#include "store/FailureReason.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -110,33 +112,170 @@ QString unreadableReason(const QFile& file)
     return QStringLiteral("la lecture a échoué");
 }
 
-bool readText(const QString& path, QString& text, QString* error)
+QString cannotRead(const QString& path, const QString& reason)
 {
-    QFile file(path);
+    return QStringLiteral("Le fichier ") + quoted(path) + QStringLiteral(" ne peut pas être lu : ") + reason +
+           QLatin1Char('.');
+}
+
+// Opens a file to import, or says why it cannot be read.
+bool openImported(QFile& file, QString* error)
+{
     QString reason;
     if (file.size() > largestImportBytes)
         reason = QStringLiteral("il est trop grand pour une liste de films (plus de 512 Mo)");
     else if (!file.open(QIODevice::ReadOnly) || QFileInfo(file).isDir())
         reason = unreadableReason(file);
-    if (reason.isEmpty()) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            text = Csv::decode(bytes);
-            return true;
-        }
-        reason = unreadableReason(file);
-    }
-    *error = QStringLiteral("Le fichier ") + quoted(path) + QStringLiteral(" ne peut pas être lu : ") +
-             reason + QLatin1Char('.');
+    if (reason.isEmpty())
+        return true;
+    *error = cannotRead(file.fileName(), reason);
     return false;
 }
 
-QStringList extraCaptions(MainListAccess& liste)
+bool readText(QFile& file, QString& text, QString* error)
+{
+    const QByteArray bytes = file.readAll();
+    QString reason;
+    if (file.error() != QFileDevice::NoError)
+        reason = unreadableReason(file);
+    else if (Csv::isBinary(bytes))
+        reason = QStringLiteral("ce n'est pas un fichier texte");
+    if (!reason.isEmpty()) {
+        *error = cannotRead(file.fileName(), reason);
+        return false;
+    }
+    text = Csv::decode(bytes);
+    return true;
+}
+
+// Another program's collection, read whole before anything is planned.
+bool readCollection(QFile& file, CollectionFile::Format format, CollectionFile::Table& table, QString* error)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString reason;
+    bool read = false;
+    switch (format) {
+    case CollectionFile::Format::TellicoArchive:
+        read = CollectionFile::readTellicoArchive(file.fileName(), table, &reason);
+        break;
+    case CollectionFile::Format::Tellico:
+        read = CollectionFile::readTellico(file, table, &reason);
+        break;
+    case CollectionFile::Format::Gcstar:
+        read = CollectionFile::readGcstar(file, table, &reason);
+        break;
+    case CollectionFile::Format::Csv:
+        break;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!read)
+        *error = QStringLiteral("Le fichier ") + quoted(file.fileName()) +
+                 QStringLiteral(" ne peut pas être importé.\r\n") + reason;
+    return read;
+}
+
+// Sorts the films of the chosen file out, whatever its format.
+FilmImport::Outcome planImport(const QString& path, FilmImport& import, ImportPlan& plan, QWidget* parent,
+                               QString* error)
+{
+    QFile file(path);
+    if (!openImported(file, error))
+        return FilmImport::Outcome::Failed;
+    const CollectionFile::Format format = CollectionFile::formatOf(path, file.peek(4096));
+    const QString label =
+        QStringLiteral("Lecture de ") + quoted(QFileInfo(path).fileName()) + QStringLiteral("...");
+    if (format == CollectionFile::Format::Csv) {
+        QString text;
+        if (!readText(file, text, error))
+            return FilmImport::Outcome::Failed;
+        Progress progress(parent, label, text.size() >= largeFileCharacters);
+        return import.read(text, plan, error, progress.callback());
+    }
+    CollectionFile::Table table;
+    if (!readCollection(file, format, table, error))
+        return FilmImport::Outcome::Failed;
+    Progress progress(parent, label, table.records.size() >= largeImportFilms);
+    return import.read(table, plan, error, progress.callback());
+}
+
+// The captions of the extra columns in use (empty for the others), or of those not in use.
+QStringList extraCaptions(MainListAccess& liste, bool inUse)
 {
     QStringList captions;
     for (const ExtraColumnSetting& setting : liste.extraColumns())
-        captions << (SettingsRow::offeredInFilmDialogs(setting.visible) ? setting.nom : QString());
+        captions << (SettingsRow::offeredInFilmDialogs(setting.visible) == inUse ? setting.nom : QString());
     return captions;
+}
+
+// Up to listedRefusals lines, then how many more there are.
+void appendListed(QStringList& lines, const QStringList& items)
+{
+    const auto listed = std::min(items.size(), static_cast<qsizetype>(listedRefusals));
+    for (qsizetype i = 0; i < listed; ++i)
+        lines << QStringLiteral("    ") + items.at(i);
+    if (items.size() > listed)
+        lines << QStringLiteral("    et ") +
+                     counted(items.size() - listed, QStringLiteral("autre."), QStringLiteral("autres."));
+}
+
+QString describedDuplicate(const ImportPlan::Duplicate& duplicate, const QString& recordName)
+{
+    const QString where =
+        duplicate.otherLine == 0
+            ? QStringLiteral("déjà dans la liste")
+            : QStringLiteral("déjà à la %1 %2 du fichier").arg(recordName).arg(duplicate.otherLine);
+    return QStringLiteral("%1 %2 : ").arg(recordName).arg(duplicate.line) + quoted(duplicate.film.title) +
+           QStringLiteral(" (%1) ").arg(duplicate.film.runningTime) + where +
+           (duplicate.otherTitle == duplicate.film.title
+                ? QString()
+                : QStringLiteral(" sous le titre ") + quoted(duplicate.otherTitle));
+}
+
+// Probable and possible duplicates apart, those of the list before those of the file.
+void appendDuplicates(QStringList& lines, const ImportPlan& plan)
+{
+    using DuplicateKey::Likeness;
+    for (const Likeness likeness : {Likeness::Probable, Likeness::Possible}) {
+        QStringList items;
+        for (const bool ofList : {true, false}) {
+            for (const ImportPlan::Duplicate& duplicate : plan.duplicates) {
+                if (duplicate.likeness == likeness && (duplicate.otherLine == 0) == ofList)
+                    items << describedDuplicate(duplicate, plan.recordName);
+            }
+        }
+        if (items.isEmpty())
+            continue;
+        lines << (likeness == Likeness::Probable
+                      ? counted(items.size(), QStringLiteral("doublon probable (même titre, même durée) :"),
+                                QStringLiteral("doublons probables (même titre, même durée) :"))
+                      : counted(items.size(), QStringLiteral("doublon possible (même titre, autre durée) :"),
+                                QStringLiteral("doublons possibles (même titre, autre durée) :")));
+        appendListed(lines, items);
+    }
+}
+
+void appendIgnoredColumns(QStringList& lines, const ImportPlan& plan)
+{
+    QStringList unknown;
+    QStringList inactive;
+    for (qsizetype i = 0; i < plan.ignoredColumns.size(); ++i) {
+        const QString& header = plan.ignoredColumns.at(i);
+        const int values = plan.ignoredValues.at(static_cast<size_t>(i));
+        (plan.inactiveColumns.contains(header) ? inactive : unknown)
+            << header + QStringLiteral(" (") +
+                   (values == 0 ? QStringLiteral("vide")
+                                : counted(values, QStringLiteral("valeur"), QStringLiteral("valeurs"))) +
+                   QLatin1Char(')');
+    }
+    if (!unknown.isEmpty())
+        lines << QStringLiteral("Colonnes ignorées, aucune colonne de la liste ne portant ce nom : ") +
+                     unknown.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!inactive.isEmpty())
+        lines << QStringLiteral(
+                     "Colonnes ignorées parce qu'elles ne sont pas utilisées dans cette liste : ") +
+                     inactive.join(QStringLiteral(", ")) +
+                     QStringLiteral(". Pour garder leurs valeurs, utilisez-les d'abord par « Ajout / "
+                                    "Suppression de colonnes ».");
 }
 
 QString summary(const ImportPlan& plan)
@@ -145,37 +284,42 @@ QString summary(const ImportPlan& plan)
                               QStringLiteral("films prêts")) +
                       QStringLiteral(" à être ajouté") +
                       (plan.films.size() > 1 ? QStringLiteral("s.") : QStringLiteral("."))};
-    if (plan.duplicates > 0)
-        lines << counted(plan.duplicates, QStringLiteral("film déjà dans la liste, ignoré."),
-                         QStringLiteral("films déjà dans la liste, ignorés."));
+    appendDuplicates(lines, plan);
     if (!plan.refused.empty()) {
-        lines << counted(static_cast<qsizetype>(plan.refused.size()), QStringLiteral("ligne refusée :"),
-                         QStringLiteral("lignes refusées :"));
-        for (size_t i = 0; i < std::min(plan.refused.size(), listedRefusals); ++i)
-            lines << QStringLiteral("    ligne %1 : ").arg(plan.refused[i].line) + plan.refused[i].reason;
-        if (plan.refused.size() > listedRefusals)
-            lines << QStringLiteral("    et ") +
-                         counted(static_cast<qsizetype>(plan.refused.size() - listedRefusals),
-                                 QStringLiteral("autre."), QStringLiteral("autres."));
+        lines << counted(static_cast<qsizetype>(plan.refused.size()),
+                         plan.recordName + QStringLiteral(" refusée :"),
+                         plan.recordName + QStringLiteral("s refusées :"));
+        QStringList items;
+        for (const ImportPlan::Refusal& refusal : plan.refused)
+            items << QStringLiteral("%1 %2 : ").arg(plan.recordName).arg(refusal.line) + refusal.reason;
+        appendListed(lines, items);
     }
-    if (!plan.ignoredColumns.isEmpty())
-        lines << QStringLiteral("Colonnes ignorées : ") + plan.ignoredColumns.join(QStringLiteral(", ")) +
-                     QLatin1Char('.');
+    appendIgnoredColumns(lines, plan);
     return lines.join(QStringLiteral("\r\n"));
 }
 
-// The summary before anything is written; true when the user wants the films added.
-bool confirmed(const ImportPlan& plan, QWidget* parent)
+// Whether the user wants the duplicates added too; asked only when there are some.
+bool duplicatesWanted(const ImportPlan& plan, QWidget* parent)
 {
-    if (plan.films.empty()) {
+    if (plan.duplicates.empty())
+        return false;
+    const QString question =
+        QStringLiteral("\r\n\r\nLes doublons sont laissés de côté. Les ajouter quand même à la liste ?");
+    return MessageBox::show(parent, summary(plan) + question, importTitle, MessageBox::Icon::Question,
+                            MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
+}
+
+// The summary before anything is written; true when the user wants the films added.
+bool confirmed(const ImportPlan& plan, const std::vector<Film>& films, QWidget* parent)
+{
+    if (films.empty()) {
         MessageBox::show(parent, summary(plan) + QStringLiteral("\r\n\r\nAucun film n'a été ajouté."),
                          importTitle, MessageBox::Icon::Information);
         return false;
     }
     const QString question =
-        plan.films.size() == 1
-            ? QStringLiteral("\r\n\r\nAjouter ce film à la liste ?")
-            : QStringLiteral("\r\n\r\nAjouter ces %1 films à la liste ?").arg(plan.films.size());
+        films.size() == 1 ? QStringLiteral("\r\n\r\nAjouter ce film à la liste ?")
+                          : QStringLiteral("\r\n\r\nAjouter ces %1 films à la liste ?").arg(films.size());
     return MessageBox::show(parent, summary(plan) + question, importTitle, MessageBox::Icon::Question,
                             MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
 }
@@ -218,7 +362,7 @@ void reportStoreOutcome(MainListAccess& liste, FilmImport::Outcome outcome, qsiz
         MessageBox::show(parent,
                          QStringLiteral("Les films n'ont pas pu être ajoutés : la liste est restée telle "
                                         "qu'elle était.\r\nDétail : ") +
-                             error,
+                             FailureReason::explain(error),
                          importTitle, MessageBox::Icon::Critical);
         break;
     }
@@ -288,38 +432,32 @@ void exportList(MainListAccess& liste)
 void importFilms(MainListAccess& liste)
 {
     QWidget* parent = liste.dialogParent();
-    const QString path =
-        FileDialog::getOpenFileName(parent, QStringLiteral("Importer des films"),
-                                    QStringLiteral("Tableaux CSV (*.csv *.txt);;Tous les fichiers (*)"));
+    const QString path = FileDialog::getOpenFileName(
+        parent, QStringLiteral("Importer des films"),
+        QStringLiteral("Listes de films (*.csv *.txt *.tc *.xml *.gcs);;Tableaux CSV (*.csv *.txt);;"
+                       "Collections Tellico (*.tc *.xml);;Collections GCstar (*.gcs);;"
+                       "Tous les fichiers (*)"));
     if (path.isEmpty())
         return;
-    QString text;
     QString error;
-    if (!readText(path, text, &error))
-        return fail(parent, error);
-
-    FilmImport import(extraCaptions(liste));
+    FilmImport import(extraCaptions(liste, true), extraCaptions(liste, false));
     if (!import.readExistingFilms(liste.catalogue(), &error))
         return fail(parent, QStringLiteral("La liste des films ne peut pas être lue.\r\nDétail : ") + error);
     ImportPlan plan;
-    FilmImport::Outcome outcome = FilmImport::Outcome::Done;
-    {
-        Progress progress(parent,
-                          QStringLiteral("Lecture de ") + quoted(QFileInfo(path).fileName()) +
-                              QStringLiteral("..."),
-                          text.size() >= largeFileCharacters);
-        outcome = import.read(text, plan, &error, progress.callback());
-    }
+    FilmImport::Outcome outcome = planImport(path, import, plan, parent, &error);
     if (outcome == FilmImport::Outcome::Failed)
         return fail(parent, error);
-    if (outcome == FilmImport::Outcome::Cancelled || !confirmed(plan, parent))
+    if (outcome == FilmImport::Outcome::Cancelled)
+        return;
+    const std::vector<Film> films = plan.filmsToAdd(duplicatesWanted(plan, parent));
+    if (!confirmed(plan, films, parent))
         return;
     {
         Progress progress(parent, QStringLiteral("Ajout des films à la liste..."),
-                          plan.films.size() >= largeImportFilms);
-        outcome = FilmBatch::add(liste.catalogue(), plan.films, &error, progress.callback());
+                          films.size() >= largeImportFilms);
+        outcome = FilmBatch::add(liste.catalogue(), films, &error, progress.callback());
     }
-    reportStoreOutcome(liste, outcome, static_cast<qsizetype>(plan.films.size()), error);
+    reportStoreOutcome(liste, outcome, static_cast<qsizetype>(films.size()), error);
 }
 
 } // namespace Exchange

@@ -81,11 +81,41 @@ ReadLine readLine(const Csv::Reader::Record& record, const ImportColumns& column
 
 } // namespace
 
-FilmImport::FilmImport(QStringList extraCaptions) : m_extraCaptions(std::move(extraCaptions)) {}
+std::vector<Film> ImportPlan::filmsToAdd(bool withDuplicates) const
+{
+    std::vector<Film> chosen = films;
+    if (withDuplicates) {
+        for (const Duplicate& duplicate : duplicates)
+            chosen.push_back(duplicate.film);
+    }
+    return chosen;
+}
+
+FilmImport::FilmImport(QStringList extraCaptions, QStringList inactiveCaptions)
+    : m_extraCaptions(std::move(extraCaptions)), m_inactiveCaptions(std::move(inactiveCaptions))
+{
+}
 
 void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
 {
-    m_known.insert({titre, duree});
+    m_known[DuplicateKey::of(titre)].push_back({titre, duree, 0});
+}
+
+bool FilmImport::findDuplicate(const Film& film, ImportPlan::Duplicate& duplicate) const
+{
+    const auto found = m_known.constFind(DuplicateKey::of(film.title));
+    if (found == m_known.cend())
+        return false;
+    // A probable duplicate is told before a possible one, the list before the file.
+    const auto same = std::ranges::find_if(*found, [&film](const Known& known) {
+        return known.runningTime.compare(film.runningTime, Qt::CaseInsensitive) == 0;
+    });
+    const Known& other = same != found->end() ? *same : found->front();
+    duplicate.likeness =
+        same != found->end() ? DuplicateKey::Likeness::Probable : DuplicateKey::Likeness::Possible;
+    duplicate.otherTitle = other.title;
+    duplicate.otherLine = other.line;
+    return true;
 }
 
 bool FilmImport::readExistingFilms(const CatalogueSession& session, QString* error)
@@ -106,38 +136,82 @@ FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QStr
     Csv::Reader::Record record;
     if (!reader.next(record))
         return fail(error, QStringLiteral("Le fichier est vide."));
-    const ImportColumns columns = ImportColumns::match(record.fields, m_extraCaptions);
+    const ImportColumns columns = ImportColumns::match(record.fields, m_extraCaptions, m_inactiveCaptions);
     if (columns.titre == ImportColumns::none || columns.duree == ImportColumns::none)
         return fail(error,
                     QStringLiteral("La première ligne du fichier doit donner le nom de chaque colonne, "
                                    "dont « Titre » et « Durée » (ou « Title » et « Running Time »)."));
+    return readRecords(
+        columns, [&reader](Csv::Reader::Record& next) { return reader.next(next); },
+        [&] { return !progress || progress(reader.position(), reader.size()); }, plan);
+}
+
+FilmImport::Outcome FilmImport::read(const CollectionFile::Table& table, ImportPlan& plan, QString* error,
+                                     const Progress& progress)
+{
+    plan = {};
+    plan.recordName = QStringLiteral("fiche");
+    if (table.records.empty())
+        return fail(error, QStringLiteral("Cette collection ne contient aucun film."));
+    const ImportColumns columns = ImportColumns::match(table.headers, m_extraCaptions, m_inactiveCaptions);
+    if (columns.titre == ImportColumns::none)
+        return fail(error, QStringLiteral("Aucun film de cette collection n'a de titre."));
+    if (columns.duree == ImportColumns::none)
+        return fail(error, QStringLiteral("Aucun film de cette collection n'a de durée."));
+    size_t read = 0;
+    const auto total = static_cast<qint64>(table.records.size());
+    return readRecords(
+        columns,
+        [&](Csv::Reader::Record& next) {
+            if (read == table.records.size())
+                return false;
+            next = table.records[read++];
+            return true;
+        },
+        [&] { return !progress || progress(static_cast<qint64>(read), total); }, plan);
+}
+
+FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, const NextRecord& next,
+                                            const std::function<bool()>& goOn, ImportPlan& plan)
+{
     plan.ignoredColumns = columns.ignored;
-    while (reader.next(record)) {
-        if (progress && !progress(reader.position(), reader.size()))
+    plan.inactiveColumns = columns.inactive;
+    plan.ignoredValues.assign(columns.ignoredAt.size(), 0);
+    Csv::Reader::Record record;
+    while (next(record)) {
+        if (!goOn())
             return Outcome::Cancelled;
+        for (size_t i = 0; i < columns.ignoredAt.size(); ++i)
+            plan.ignoredValues[i] += valueAt(record.fields, columns.ignoredAt[i]).trimmed().isEmpty() ? 0 : 1;
         ReadLine line = readLine(record, columns);
         if (!line.refusal.isEmpty()) {
             plan.refused.push_back({record.line, line.refusal});
             continue;
         }
-        const std::pair key{line.film.title, line.film.runningTime};
-        if (m_known.contains(key)) {
-            ++plan.duplicates;
-            continue;
+        Film& film = line.film;
+        ImportPlan::Duplicate duplicate;
+        const bool isDuplicate = findDuplicate(film, duplicate);
+        m_known[DuplicateKey::of(film.title)].push_back({film.title, film.runningTime, record.line});
+        if (isDuplicate) {
+            duplicate.line = record.line;
+            duplicate.film = std::move(film);
+            plan.duplicates.push_back(std::move(duplicate));
+        } else {
+            plan.films.push_back(std::move(film));
         }
-        m_known.insert(key);
-        plan.films.push_back(std::move(line.film));
     }
     return Outcome::Done;
 }
 
 QString FilmImport::normalizedRunningTime(const QString& text)
 {
-    static const QRegularExpression minutesOnly(QStringLiteral("^[0-9]{1,4}$"));
+    static const QRegularExpression minutesOnly(QStringLiteral("^([0-9]{1,4}) *(?:min|mn|minutes?)?\\.?$"),
+                                                QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression hoursAndMinutes(QStringLiteral("^([0-9]{1,2}) *[:hH] *([0-9]{2})$"));
     const QString trimmed = text.trimmed();
-    if (minutesOnly.match(trimmed).hasMatch()) {
-        const int minutes = trimmed.toInt();
+    const QRegularExpressionMatch inMinutes = minutesOnly.match(trimmed);
+    if (inMinutes.hasMatch()) {
+        const int minutes = inMinutes.captured(1).toInt();
         return QString::number(minutes / 60) + QLatin1Char('H') +
                QStringLiteral("%1").arg(minutes % 60, 2, 10, QLatin1Char('0'));
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "exchange/CollectionFile.h"
+#include "store/DuplicateKey.h"
 #include "store/FilmBatch.h"
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,25 +18,46 @@ struct ImportPlan {
         QString reason;
     };
 
+    // A film whose title gives the key of a film already in the list or of
+    // one met earlier in the file. Added only when the user says so.
+    struct Duplicate {
+        int line = 0;
+        Film film;
+        DuplicateKey::Likeness likeness = DuplicateKey::Likeness::Possible;
+        QString otherTitle;
+        int otherLine = 0; // the earlier line of the file; 0 for a film of the list
+    };
+
     std::vector<Film> films; // ready to be added; a null text stores no value
     std::vector<Refusal> refused;
-    int duplicates = 0; // films already in the list, or met earlier in the file
-    QStringList ignoredColumns;
+    std::vector<Duplicate> duplicates;
+    QStringList ignoredColumns;     // headers that feed nothing, the inactive ones among them
+    std::vector<int> ignoredValues; // by ignored column, how many records give it a value
+    QStringList inactiveColumns;    // headers named after an extra column not in use
+    QString recordName =
+        QStringLiteral("ligne"); // what the numbers count: lines of a text, records of a collection
+
+    // The films to add: the plain ones, and the duplicates when the user wants them too.
+    std::vector<Film> filmsToAdd(bool withDuplicates) const;
 };
 
 // Films imported from a CSV file: read and checked by the rules of the film
 // dialogs, then handed to the catalogue to be added all together or not at
 // all (FilmBatch::add). Shows nothing.
+struct ImportColumns;
+
 class FilmImport
 {
 public:
     using Progress = FilmBatch::Progress;
     using Outcome = FilmBatch::Outcome;
 
-    // One caption per extra column, empty for a column that is not in use.
-    explicit FilmImport(QStringList extraCaptions);
+    // One caption per extra column, empty for a column that is not in use;
+    // the captions of the columns not in use, so that the summary says why
+    // their values are left.
+    explicit FilmImport(QStringList extraCaptions, QStringList inactiveCaptions = {});
 
-    // The films of the catalogue, so that reading skips those already there.
+    // The films of the catalogue, so that reading sets apart those already there.
     bool readExistingFilms(const CatalogueSession& session, QString* error = nullptr);
     void addExistingFilm(const QString& titre, const QString& duree);
 
@@ -43,10 +66,28 @@ public:
     Outcome read(const QString& text, ImportPlan& plan, QString* error = nullptr,
                  const Progress& progress = {});
 
-    // "105", "1:45", "1h45" and "1H45" all give "1H45"; any other text comes back trimmed.
+    // The films of another program's collection, checked the same way.
+    Outcome read(const CollectionFile::Table& table, ImportPlan& plan, QString* error = nullptr,
+                 const Progress& progress = {});
+
+    // "105", "105 min", "1:45", "1h45" and "1H45" all give "1H45"; any other text comes back trimmed.
     static QString normalizedRunningTime(const QString& text);
 
 private:
+    using NextRecord = std::function<bool(Csv::Reader::Record&)>;
+    Outcome readRecords(const ImportColumns& columns, const NextRecord& next,
+                        const std::function<bool()>& goOn, ImportPlan& plan);
+
+    struct Known {
+        QString title;
+        QString runningTime;
+        int line = 0; // 0 for a film of the list
+    };
+
+    // The closest film met under the film's key, or false when none was.
+    bool findDuplicate(const Film& film, ImportPlan::Duplicate& duplicate) const;
+
     QStringList m_extraCaptions;
-    QSet<std::pair<QString, QString>> m_known; // title and running time of every film met
+    QStringList m_inactiveCaptions;
+    QHash<QString, std::vector<Known>> m_known; // every film met, by its key
 };

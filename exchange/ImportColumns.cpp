@@ -96,8 +96,14 @@ QString foldedName(const QString& name)
     return folded.toCaseFolded().simplified();
 }
 
-ImportColumns ImportColumns::match(const QStringList& headers, const QStringList& extraCaptions)
+ImportColumns ImportColumns::match(const QStringList& headers, const QStringList& extraCaptions,
+                                   const QStringList& inactiveCaptions)
 {
+    QStringList inactiveNames;
+    for (const QString& caption : inactiveCaptions) {
+        if (!caption.trimmed().isEmpty())
+            inactiveNames << namesOf(caption);
+    }
     ImportColumns columns;
     columns.extras.assign(static_cast<size_t>(extraCaptions.size()), none);
     std::vector<QStringList> extraNames;
@@ -121,9 +127,13 @@ ImportColumns ImportColumns::match(const QStringList& headers, const QStringList
                 used = true;
             }
         }
-        if (!used)
-            columns.ignored << (folded.isEmpty() ? QStringLiteral("colonne %1 sans titre").arg(column + 1)
-                                                 : headers.at(column));
+        if (used)
+            continue;
+        columns.ignoredAt.push_back(column);
+        columns.ignored << (folded.isEmpty() ? QStringLiteral("colonne %1 sans titre").arg(column + 1)
+                                             : headers.at(column));
+        if (!folded.isEmpty() && inactiveNames.contains(folded))
+            columns.inactive << headers.at(column);
     }
     return columns;
 }

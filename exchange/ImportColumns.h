@@ -14,12 +14,16 @@ struct ImportColumns {
     int titre = none;
     int duree = none;
     int nbCd = none;
-    std::vector<int> extras; // by extra column, counted from 0
-    QStringList ignored;     // headers of the columns that feed nothing
+    std::vector<int> extras;    // by extra column, counted from 0
+    QStringList ignored;        // headers of the columns that feed nothing
+    std::vector<int> ignoredAt; // and where they are
+    QStringList inactive;       // of those, the ones named after an extra column not in use
 
     // extraCaptions holds one caption per extra column, empty for a column
-    // that is not in use. The first column that matches a value feeds it.
-    static ImportColumns match(const QStringList& headers, const QStringList& extraCaptions);
+    // that is not in use; inactiveCaptions the captions of the columns not in
+    // use. The first column that matches a value feeds it.
+    static ImportColumns match(const QStringList& headers, const QStringList& extraCaptions,
+                               const QStringList& inactiveCaptions = {});
 };
 
 // A header or caption reduced for comparison: "  Durée " and "DUREE" give the same text.

@@ -113,13 +113,62 @@ private Q_SLOTS:
         QCOMPARE(records.at(3).fields, (QStringList{"C", "fin"}));
     }
 
-    void anUnterminatedQuoteIsFlagged()
+    void anUnterminatedQuoteEndsWithItsLine()
     {
-        const auto records = readAll(QStringLiteral("Titre,Durée\nA,1H00\n\"B,1H00\nC,1H00\n"));
-        QCOMPARE(records.size(), 3);
+        QString text = QStringLiteral("Titre,Durée\nA,1H00\n\"B,1H00\n");
+        for (int line = 4; line <= 10; ++line)
+            text += QStringLiteral("F%1,1H00\n").arg(line);
+        const auto records = readAll(text);
+        QCOMPARE(records.size(), 10);
         QVERIFY(!records.at(1).unterminatedQuote);
         QVERIFY(records.at(2).unterminatedQuote);
         QCOMPARE(records.at(2).line, 3);
+        for (int line = 4; line <= 10; ++line) {
+            QCOMPARE(records.at(line - 1).line, line);
+            QCOMPARE(records.at(line - 1).fields, (QStringList{QStringLiteral("F%1").arg(line), "1H00"}));
+        }
+    }
+
+    void whatSpreadsheetsWriteIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("firstLine"); // of the header
+        const QByteArray semicolons = "Titre;Durée\r\nL'Été meurtrier;2H10\r\n";
+        QTest::newRow("blank first line") << QByteArray("\r\n") + semicolons << 2;
+        QTest::newRow("line of blanks first") << QByteArray(" \t \n") + semicolons << 2;
+        QTest::newRow("sep= line") << QByteArray("sep=;\r\n") + semicolons << 2;
+        QStringEncoder toUtf16Le(QStringEncoder::Utf16LE);
+        QStringEncoder toUtf16Be(QStringEncoder::Utf16BE);
+        QTest::newRow("UTF-16 LE with its mark")
+            << QByteArray("\xFF\xFE") + QByteArray(toUtf16Le(QString::fromUtf8(semicolons))) << 1;
+        QTest::newRow("UTF-16 BE with its mark")
+            << QByteArray("\xFE\xFF") + QByteArray(toUtf16Be(QString::fromUtf8(semicolons))) << 1;
+    }
+
+    void whatSpreadsheetsWriteIsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, firstLine);
+        QVERIFY(!Csv::isBinary(bytes));
+        const auto records = readAll(Csv::decode(bytes));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(0).line, firstLine);
+        QCOMPARE(records.at(0).fields, (QStringList{"Titre", "Durée"}));
+        QCOMPARE(records.at(1).fields, (QStringList{"L'Été meurtrier", "2H10"}));
+    }
+
+    void linesOfBlanksAreSkipped()
+    {
+        const auto records = readAll(QStringLiteral("Titre;Durée\n  ;  \n\t\nA;1H00\n ; \n"));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).line, 4);
+    }
+
+    void binaryBytesAreNotText()
+    {
+        QVERIFY(Csv::isBinary(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        QVERIFY(Csv::isBinary(QByteArray("PK\x03\x04\x14\0\0\0", 8)));
+        QVERIFY(!Csv::isBinary(QByteArray("Titre,Durée\nA,1H00\n")));
     }
 
     void textAfterAClosingQuoteIsKept()

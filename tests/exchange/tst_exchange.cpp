@@ -152,7 +152,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.first().title, QStringLiteral("Exporter la liste des films"));
         QCOMPARE(dialogs.first().filter,
-                 QStringLiteral("Tableau CSV pour tableur (*.csv);;Document PDF (*.pdf);;Page web hors ligne (*.html)"));
+                 QStringLiteral(
+                     "Tableau CSV pour tableur (*.csv);;Document PDF (*.pdf);;Page web hors ligne (*.html)"));
         const QString path = file(QStringLiteral("films.csv"));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, QStringLiteral("La liste des films a été exportée dans le fichier « ") +
@@ -267,28 +268,50 @@ private Q_SLOTS:
         const QString refusedAndIgnored = QStringLiteral(
             "1 ligne refusée :\r\n"
             "    ligne 9 : durée manquante\r\n"
-            "Colonnes ignorées : Medium, Production Year, Certification, Region, Nationality, Format, Cast, "
-            "Producer, Writer, Composer, Studio, Language Tracks, Subtitle Languages, Audio Tracks, Aspect "
-            "Ratio, "
-            "Widescreen, Color Mode, Director's Cut, Plot Summary, Personal Rating, Purchase Date, Gift, "
-            "Purchase Price, Keywords, Cover, Comments, ID, Date Created, Date Modified.");
+            "Colonnes ignorées, aucune colonne de la liste ne portant ce nom : Medium (10 valeurs), "
+            "Certification (vide), Region (vide), Nationality (10 valeurs), Format (vide), Producer (vide), "
+            "Writer (vide), Composer (vide), Studio (vide), Language Tracks "
+            "(vide), Subtitle Languages (vide), Audio Tracks (vide), Aspect Ratio (vide), Widescreen (vide), "
+            "Color "
+            "Mode (vide), Director's Cut (vide), Plot Summary (vide), Personal Rating (vide), Purchase Date "
+            "(vide), "
+            "Gift (vide), Purchase Price (vide), Keywords (vide), Cover (vide), Comments (5 valeurs), ID (10 "
+            "valeurs), Date Created (10 valeurs), Date Modified (10 valeurs).\r\n"
+            // The starter list has columns for these, not in use.
+            "Colonnes ignorées parce qu'elles ne sont pas utilisées dans cette liste : Production Year (10 "
+            "valeurs), Cast (vide). Pour garder leurs valeurs, utilisez-les d'abord par « Ajout / "
+            "Suppression de "
+            "colonnes ».");
 
-        auto shown = run(*liste, "mnuimport", path);
+        // Four films of the file are already in the starter list: left aside.
+        const QString inList = QStringLiteral(
+            "4 doublons probables (même titre, même durée) :\r\n"
+            "    ligne 2 : « Le Fabuleux Destin d'Amélie Poulain » (2H02) déjà dans la liste\r\n"
+            "    ligne 3 : « La Haine » (1H38) déjà dans la liste\r\n"
+            "    ligne 4 : « Les Visiteurs » (1H47) déjà dans la liste\r\n"
+            "    ligne 5 : « Être et avoir » (1H44) déjà dans la liste\r\n");
+        const QString summary =
+            QStringLiteral("5 films prêts à être ajoutés.\r\n") + inList + refusedAndIgnored;
+        const QString duplicatesQuestion =
+            QStringLiteral("\r\n\r\nLes doublons sont laissés de côté. Les ajouter quand même à la liste ?");
+        auto shown =
+            run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
         const auto dialogs = FileDialog::takeShown();
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.first().title, importTitle);
-        QCOMPARE(dialogs.first().filter, QStringLiteral("Tableaux CSV (*.csv *.txt);;Tous les fichiers (*)"));
-        QCOMPARE(shown.size(), 2);
-        // Four films of the file are already in the starter list.
-        QCOMPARE(shown.at(0).text, QStringLiteral("5 films prêts à être ajoutés.\r\n"
-                                                  "4 films déjà dans la liste, ignorés.\r\n") +
-                                       refusedAndIgnored +
-                                       QStringLiteral("\r\n\r\nAjouter ces 5 films à la liste ?"));
-        QCOMPARE(shown.at(0).title, importTitle);
-        QCOMPARE(shown.at(0).icon, MessageBox::Icon::Question);
+        QCOMPARE(dialogs.first().filter,
+                 QStringLiteral(
+                     "Listes de films (*.csv *.txt *.tc *.xml *.gcs);;Tableaux CSV (*.csv *.txt);;"
+                     "Collections Tellico (*.tc *.xml);;Collections GCstar (*.gcs);;Tous les fichiers (*)"));
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown.at(0).text == summary + duplicatesQuestion, qPrintable(shown.at(0).text));
         QCOMPARE(shown.at(0).buttons, MessageBox::Buttons::YesNo);
-        QCOMPARE(shown.at(1).text, QStringLiteral("5 films ont été ajoutés à la liste."));
-        QCOMPARE(shown.at(1).icon, MessageBox::Icon::Information);
+        QCOMPARE(shown.at(1).text, summary + QStringLiteral("\r\n\r\nAjouter ces 5 films à la liste ?"));
+        QCOMPARE(shown.at(1).title, importTitle);
+        QCOMPARE(shown.at(1).icon, MessageBox::Icon::Question);
+        QCOMPARE(shown.at(1).buttons, MessageBox::Buttons::YesNo);
+        QCOMPARE(shown.at(2).text, QStringLiteral("5 films ont été ajoutés à la liste."));
+        QCOMPARE(shown.at(2).icon, MessageBox::Icon::Information);
 
         QCOMPARE(filmCount(catalogue), 10);
         QCOMPARE(liste->filmCountText(), QStringLiteral("10"));
@@ -299,14 +322,48 @@ private Q_SLOTS:
                                           "WHERE Titre = 'Un chien andalou'")),
             (QList<QStringList>{{"0H21", "1", "Luis Buñuel; Salvador Dalí", "Court métrage", "1"}}));
 
-        shown = run(*liste, "mnuimport", path);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).text, QStringLiteral("0 film prêt à être ajouté.\r\n"
-                                                  "9 films déjà dans la liste, ignorés.\r\n") +
-                                       refusedAndIgnored +
-                                       QStringLiteral("\r\n\r\nAucun film n'a été ajouté."));
-        QCOMPARE(shown.at(0).icon, MessageBox::Icon::Information);
+        // The same file again adds nothing unless the user asks for the duplicates.
+        shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No});
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).text.startsWith(
+                     QStringLiteral("0 film prêt à être ajouté.\r\n"
+                                    "9 doublons probables (même titre, même durée) :\r\n")),
+                 qPrintable(shown.at(0).text));
+        QVERIFY(shown.at(1).text.endsWith(QStringLiteral("\r\n\r\nAucun film n'a été ajouté.")));
+        QCOMPARE(shown.at(1).icon, MessageBox::Icon::Information);
         QCOMPARE(filmCount(catalogue), 10);
+
+        shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::Yes, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown.at(1).text.endsWith(QStringLiteral("Ajouter ces 9 films à la liste ?")));
+        QCOMPARE(filmCount(catalogue), 19);
+    }
+
+    void aTellicoArchiveIsImportedByRecord()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto shown = run(*liste, "mnuimport", QFINDTESTDATA("../data/tellico-films.tc"), QString(),
+                               {MessageBox::Answer::No, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        const QString& summary = shown.at(1).text;
+        QVERIFY2(
+            summary.startsWith(QStringLiteral(
+                "1 film prêt à être ajouté.\r\n"
+                "3 doublons probables (même titre, même durée) :\r\n"
+                "    fiche 1 : « Le Fabuleux Destin d'Amélie Poulain » (2H02) déjà dans la liste\r\n"
+                "    fiche 2 : « Dîner de cons (Le) » (1H20) déjà dans la liste sous le titre « Le Dîner de "
+                "cons »\r\n"
+                "    fiche 5 : « Le Dîner de cons » (1H20) déjà dans la liste\r\n"
+                "1 fiche refusée :\r\n"
+                "    fiche 3 : durée manquante\r\n")),
+            qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Cover (1 valeur)")), qPrintable(summary));
+        QCOMPARE(shown.at(2).text, QStringLiteral("1 film a été ajouté à la liste."));
+        QCOMPARE(catalogue.rows(QStringLiteral("SELECT Titre, \"Durée\", \"Nb CD\", col1 FROM Films "
+                                               "WHERE \"Numéro\" > 5")),
+                 (QList<QStringList>{{"Shoah", "9H26", "1", "Claude Lanzmann"}}));
     }
 
     void aSpreadsheetFileInWindows1252WithSemicolons()
@@ -334,20 +391,41 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         const QString path = fixtureCopy(m_files->path());
-        auto shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No});
-        QCOMPARE(shown.size(), 1);
+        auto shown =
+            run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::No});
+        QCOMPARE(shown.size(), 2);
         QCOMPARE(filmCount(catalogue), 5);
 
         QVERIFY(catalogue.exec(
             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films WHEN NEW.Titre = 'Shoah' "
                            "BEGIN SELECT RAISE(ABORT, 'pas de place'); END;")));
-        shown = run(*liste, "mnuimport", path);
-        QCOMPARE(shown.size(), 2);
-        QVERIFY2(shown.at(1).text.startsWith(
+        shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown.at(2).text.startsWith(
                      QStringLiteral("Les films n'ont pas pu être ajoutés : la liste est restée "
                                     "telle qu'elle était.\r\nDétail : ")),
-                 qPrintable(shown.at(1).text));
-        QCOMPARE(shown.at(1).icon, MessageBox::Icon::Critical);
+                 qPrintable(shown.at(2).text));
+        QCOMPARE(shown.at(2).icon, MessageBox::Icon::Critical);
+
+        // A catalogue that takes no writes says so as the film dialog does.
+        QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(catalogue.exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Films "
+                           "BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END;")));
+        shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(
+            shown.at(2).text.contains(QStringLiteral("Détail : La liste de films est en lecture seule : ")),
+            qPrintable(shown.at(2).text));
+        QCOMPARE(filmCount(catalogue), 5);
+
+        QVERIFY(
+            writeFile(file(QStringLiteral("affiche.csv")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+        shown = run(*liste, "mnuimport", file(QStringLiteral("affiche.csv")));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text,
+                 QStringLiteral("Le fichier « ") + file(QStringLiteral("affiche.csv")) +
+                     QStringLiteral(" » ne peut pas être lu : ce n'est pas un fichier texte."));
         QCOMPARE(filmCount(catalogue), 5);
         QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
 
@@ -403,11 +481,13 @@ private Q_SLOTS:
         TestCatalogue second(catalogueSql({trickyFilms.constLast()}));
         const auto liste = second.start();
         QVERIFY(liste);
-        const auto shown = run(*liste, "mnuimport", path);
-        QCOMPARE(shown.size(), 2);
-        QVERIFY2(shown.at(0).text.startsWith(QStringLiteral("4 films prêts à être ajoutés.\r\n"
-                                                            "1 film déjà dans la liste, ignoré.\r\n\r\n")),
-                 qPrintable(shown.at(0).text));
+        const auto shown =
+            run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(
+            shown.at(0).text.startsWith(QStringLiteral("4 films prêts à être ajoutés.\r\n"
+                                                       "1 doublon probable (même titre, même durée) :\r\n")),
+            qPrintable(shown.at(0).text));
         QCOMPARE(storedFilms(second), storedFilms(first));
         QCOMPARE(gridColumn(*liste, 1).size(), 5);
         QCOMPARE(liste->filmCountText(), QStringLiteral("5"));

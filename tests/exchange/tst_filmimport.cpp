@@ -100,7 +100,7 @@ private Q_SLOTS:
     {
         const ImportPlan plan = planOf(fixtureText());
         QCOMPARE(plan.films.size(), size_t{9});
-        QCOMPARE(plan.duplicates, 0);
+        QVERIFY(plan.duplicates.empty());
         QCOMPARE(plan.refused.size(), size_t{1});
         QCOMPARE(plan.refused.front().line, 9);
         QCOMPARE(plan.refused.front().reason, QStringLiteral("durée manquante"));
@@ -284,24 +284,51 @@ private Q_SLOTS:
         QVERIFY(plan.films.empty());
     }
 
-    void filmsAlreadyKnownAreSkippedAndCounted()
+    void duplicatesAreSetApartWithTheirLines()
     {
         FilmImport import(starterCaptions);
-        import.addExistingFilm(QStringLiteral("Alien"), QStringLiteral("1H57"));
+        import.addExistingFilm(QStringLiteral("Le Parrain"), QStringLiteral("2H55"));
         ImportPlan plan;
-        QCOMPARE(import.read(QStringLiteral("Title,Running Time\n"
-                                            "Alien,117\n" // in the list
-                                            "Alien,118\n" // another running time: another film
-                                            "alien,117\n" // another title
-                                            "Brazil,2:22\n"
-                                            "Brazil,142\n"), // met earlier in the file
+        QCOMPARE(import.read(QStringLiteral("Title,Running Time,Nb CD\n"
+                                            "\"Parrain, Le\",175,1\n" // 2: probable, of the list
+                                            "Parrain (Le),2H50,1\n"   // 3: possible, of the list
+                                            "Brazil,2:22,1\n"
+                                            "Brazil,142,2\n"    // 5: another CD count, same film
+                                            "brazil !,2H10,1\n" // 6: possible, of the file
+                                            "Alien,117,1\n"),
                              plan),
                  FilmImport::Outcome::Done);
-        QCOMPARE(plan.duplicates, 2);
         QStringList added;
         for (const Film& film : plan.films)
-            added << film.title + QLatin1Char('|') + film.runningTime;
-        QCOMPARE(added, (QStringList{"Alien|1H58", "alien|1H57", "Brazil|2H22"}));
+            added << film.title;
+        QCOMPARE(added, (QStringList{"Brazil", "Alien"}));
+        using DuplicateKey::Likeness;
+        const QList<std::tuple<int, Likeness, int, QString>> expected{
+            {2, Likeness::Probable, 0, "Le Parrain"},
+            {3, Likeness::Possible, 0, "Le Parrain"},
+            {5, Likeness::Probable, 4, "Brazil"},
+            {6, Likeness::Possible, 4, "Brazil"}};
+        QList<std::tuple<int, Likeness, int, QString>> found;
+        for (const auto& duplicate : plan.duplicates)
+            found.append({duplicate.line, duplicate.likeness, duplicate.otherLine, duplicate.otherTitle});
+        QCOMPARE(found, expected);
+        // Nothing is lost: added on demand, CD count and all.
+        const std::vector<Film> all = plan.filmsToAdd(true);
+        QCOMPARE(all.size(), size_t{6});
+        QCOMPARE(all.at(4).cdCount, QStringLiteral("2"));
+        QCOMPARE(plan.filmsToAdd(false).size(), size_t{2});
+    }
+
+    void columnsNotInUseAreNamedApart()
+    {
+        QStringList inactive(9, QString());
+        inactive[4] = QStringLiteral("Acteurs");
+        FilmImport import(starterCaptions, inactive);
+        ImportPlan plan;
+        QCOMPARE(import.read(QStringLiteral("Titre,Durée,Cast,Cover\nA,1H00,Gabin,a.jpg\n"), plan),
+                 FilmImport::Outcome::Done);
+        QCOMPARE(plan.ignoredColumns, (QStringList{"Cast", "Cover"}));
+        QCOMPARE(plan.inactiveColumns, QStringList{"Cast"});
     }
 
     void readingCanBeStopped()
@@ -364,8 +391,10 @@ private Q_SLOTS:
         QVERIFY(import.readExistingFilms(*session));
         ImportPlan plan;
         import.read(QStringLiteral("Titre,Durée\nLa Haine,98\nLa Haine,99\n"), plan);
-        QCOMPARE(plan.duplicates, 1);
-        QCOMPARE(plan.films.size(), size_t{1});
+        QCOMPARE(plan.duplicates.size(), size_t{2});
+        QCOMPARE(plan.duplicates.at(0).likeness, DuplicateKey::Likeness::Probable);
+        QCOMPARE(plan.duplicates.at(1).likeness, DuplicateKey::Likeness::Possible);
+        QVERIFY(plan.films.empty());
     }
 };
 

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (!std::ranges::all_of(plan.films, [](const Film& film) { return passesTheRules(film); }))
         std::abort();
-    const auto accounted = static_cast<qsizetype>(plan.films.size() + plan.refused.size()) + plan.duplicates;
+    const auto accounted =
+        static_cast<qsizetype>(plan.films.size() + plan.refused.size() + plan.duplicates.size());
     if (accounted != records.size() - 1)
         std::abort();
     return 0;

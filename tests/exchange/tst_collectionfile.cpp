@@ -1,0 +1,160 @@
+#include "exchange/CollectionFile.h"
+#include "exchange/FilmImport.h"
+
+#include <QtTest>
+
+namespace
+{
+
+// The extra columns in use in the starter catalogue.
+const QStringList starterCaptions{"Réalisateur", "Genre", "En prêt", "", "", "", "", "", ""};
+
+bool readFile(const QString& path, CollectionFile::Table& table, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    switch (CollectionFile::formatOf(path, file.peek(4096))) {
+    case CollectionFile::Format::TellicoArchive:
+        return CollectionFile::readTellicoArchive(path, table, error);
+    case CollectionFile::Format::Tellico:
+        return CollectionFile::readTellico(file, table, error);
+    case CollectionFile::Format::Gcstar:
+        return CollectionFile::readGcstar(file, table, error);
+    case CollectionFile::Format::Csv:
+        break;
+    }
+    return false;
+}
+
+ImportPlan planOf(const QString& path)
+{
+    CollectionFile::Table table;
+    QString error;
+    ImportPlan plan;
+    if (!readFile(path, table, &error) ||
+        FilmImport(starterCaptions).read(table, plan, &error) != FilmImport::Outcome::Done)
+        qWarning() << error;
+    return plan;
+}
+
+// Title, running time, CD count, director, genre and loan of each film.
+QList<QStringList> rowsOf(const std::vector<Film>& films)
+{
+    QList<QStringList> rows;
+    for (const Film& film : films)
+        rows << QStringList{film.title,     film.runningTime, film.cdCount,
+                            film.extras[0], film.extras[1],   film.extras[2]};
+    return rows;
+}
+
+// "Cover 1" for a column ignored with one value.
+QStringList ignoredOf(const ImportPlan& plan)
+{
+    QStringList ignored;
+    for (qsizetype i = 0; i < plan.ignoredColumns.size(); ++i)
+        ignored << plan.ignoredColumns.at(i) + QLatin1Char(' ') +
+                       QString::number(plan.ignoredValues.at(static_cast<size_t>(i)));
+    return ignored;
+}
+
+} // namespace
+
+class TestCollectionFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tellicoVideosBecomeFilms_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("archive (.tc)") << QFINDTESTDATA("../data/tellico-films.tc");
+        QTest::newRow("exported XML") << QFINDTESTDATA("../data/tellico-films.xml");
+    }
+
+    void tellicoVideosBecomeFilms()
+    {
+        QFETCH(QString, path);
+        const ImportPlan plan = planOf(path);
+        QCOMPARE(rowsOf(plan.films),
+                 (QList<QStringList>{{"Le Fabuleux Destin d'Amélie Poulain", "2H02", "1",
+                                      "Jean-Pierre Jeunet", "Comédie; Romance", QString()},
+                                     {"Dîner de cons (Le)", "1H20", "1", "Francis Veber", "Comédie", "Paul"},
+                                     {"Shoah", "9H26", "1", "Claude Lanzmann", QString(), QString()}}));
+        QCOMPARE(plan.refused.size(), size_t{1});
+        QCOMPARE(plan.refused.front().line, 3);
+        QCOMPARE(plan.refused.front().reason, QStringLiteral("durée manquante"));
+        QCOMPARE(plan.duplicates.size(), size_t{1});
+        QCOMPARE(plan.duplicates.front().line, 5);
+        QCOMPARE(plan.duplicates.front().otherLine, 2);
+        QCOMPARE(plan.duplicates.front().likeness, DuplicateKey::Likeness::Probable);
+        QCOMPARE(plan.recordName, QStringLiteral("fiche"));
+        QCOMPARE(ignoredOf(plan), (QStringList{"Medium 5", "Production Year 4", "Nationality 1", "Cast 1",
+                                               "Personal Rating 1", "Cover 1", "ID 5", "Comments 2"}));
+    }
+
+    void gcstarFilmsBecomeFilms()
+    {
+        const ImportPlan plan = planOf(QFINDTESTDATA("../data/gcstar-films.gcs"));
+        QCOMPARE(rowsOf(plan.films),
+                 (QList<QStringList>{
+                     {"La Haine", "1H38", "1", "Mathieu Kassovitz", "Drame", QString()},
+                     {"Visiteurs (Les)", "1H47", "2", "Jean-Marie Poiré", "Comédie; Fantastique", "Paul"},
+                     {"Shoah", "9H26", "4", "Claude Lanzmann", "Documentaire; Histoire", QString()}}));
+        QCOMPARE(plan.refused.size(), size_t{1});
+        QCOMPARE(plan.refused.front().line, 4);
+        QVERIFY(plan.duplicates.empty());
+        const QStringList ignored = ignoredOf(plan);
+        for (const char* expected : {"image 1", "Actors 1", "Plot Summary 1", "Comments 2",
+                                     "borrowings 1", "Rating 4", "lendDate 0", "Release Date 4"})
+            QVERIFY2(ignored.contains(QLatin1String(expected)), qPrintable(ignored.join(QLatin1Char('|'))));
+    }
+
+    void filesThatAreNotFilmCollectionsAreNamed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("Tellico books")
+            << "livres.xml"
+            << QByteArray("<?xml version=\"1.0\"?><tellico><collection title=\"Livres\" "
+                          "type=\"2\"><entry id=\"1\"><title>A</title></entry>"
+                          "</collection></tellico>")
+            << "Cette collection Tellico n'est pas une collection de vidéos : elle ne "
+               "contient pas de films.";
+        QTest::newRow("Tellico cut short")
+            << "coupe.xml"
+            << QByteArray("<?xml version=\"1.0\"?><tellico><collection title=\"V\" type=\"3\"><entry "
+                          "id=\"1\"><title>A")
+            << "Le fichier Tellico est abîmé ou incomplet (ligne 1 : Premature end of document.).";
+        QTest::newRow("GCstar books")
+            << "livres.gcs"
+            << QByteArray("<?xml version=\"1.0\"?>\n<collection type=\"GCbooks\" items=\"0\">\n"
+                          "</collection>\n")
+            << "Cette collection GCstar n'est pas une collection de films.";
+        QTest::newRow("archive without a collection")
+            << "autre.tc" << QByteArray("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22)
+            << "Cette archive ne contient pas de collection Tellico (tellico.xml).";
+        QTest::newRow("broken archive") << "abime.tc" << QByteArray("PK\x03\x04 tronqué")
+                                        << "Ce fichier n'est pas une archive Tellico lisible (.tc).";
+    }
+
+    void filesThatAreNotFilmCollectionsAreNamed()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir directory;
+        const QString path = directory.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        CollectionFile::Table table;
+        QString reason;
+        QVERIFY(!readFile(path, table, &reason));
+        QCOMPARE(reason, error);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCollectionFile)
+#include "tst_collectionfile.moc"
