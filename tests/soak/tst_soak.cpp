@@ -113,6 +113,20 @@ QStringList faults(const Outcome& outcome)
     return found;
 }
 
+// Takes in one line a client printed about a write.
+void record(Outcome& outcome, const QString& line)
+{
+    const Write write = parseWrite(line);
+    if (line.startsWith(QLatin1String("try ")) && write.kind == QLatin1String("delete"))
+        outcome.triedDeletions.push_back(write);
+    else if (line.startsWith(QLatin1String("try ")))
+        outcome.tried[write.token] = write;
+    else if (line.startsWith(QLatin1String("saved ")))
+        outcome.saved.push_back(write);
+    else if (line.startsWith(QLatin1String("conflict ")))
+        outcome.conflicted.push_back(write);
+}
+
 } // namespace
 
 class tst_soak : public QObject
@@ -121,6 +135,8 @@ class tst_soak : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void checkerFindsFaults_data();
+    void checkerFindsFaults();
     void nothingReportedSavedIsLost();
 
 private:
@@ -140,6 +156,47 @@ private:
 void tst_soak::initTestCase()
 {
     PostgresServer::keepCommitsAcrossCrashes();
+}
+
+// The check of the outcome on small made-up runs: it must see each kind of fault.
+void tst_soak::checkerFindsFaults_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("finalTitles");
+    QTest::addColumn<int>("faultCount");
+    const QStringList history = {"try add 0 a-1",          "saved add 5 a-1",      "try modify 5 b-1 a-1",
+                                 "saved modify 5 b-1 a-1", "try modify 5 a-2 b-1", "saved modify 5 a-2 b-1"};
+    QTest::newRow("a chain of writes") << history << QStringList{"5|a-2"} << 0;
+    QTest::newRow("an unreported write on top")
+        << history + QStringList{"try modify 5 c-1 a-2"} << QStringList{"5|c-1"} << 0;
+    QTest::newRow("a write made over one it never read")
+        << history + QStringList{"try modify 5 c-1 b-1", "saved modify 5 c-1 b-1"} << QStringList{"5|c-1"}
+        << 1;
+    QTest::newRow("a saved film gone without a deletion") << history << QStringList{"1|seed1"} << 3;
+    QTest::newRow("deleted after its last write")
+        << history + QStringList{"try delete 5 - a-2", "saved delete 5 - a-2"} << QStringList{"1|seed1"} << 0;
+    QTest::newRow("reported deleted, still there")
+        << history + QStringList{"try delete 5 - a-2", "saved delete 5 - a-2"} << QStringList{"5|a-2"} << 1;
+    QTest::newRow("stored though told of a conflict")
+        << history + QStringList{"try modify 5 c-1 a-2", "conflict modify 5 c-1 a-2"} << QStringList{"5|c-1"}
+        << 1;
+    QTest::newRow("a title nobody wrote") << history << QStringList{"5|a-2", "6|x-9"} << 1;
+}
+
+void tst_soak::checkerFindsFaults()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, finalTitles);
+    QFETCH(int, faultCount);
+    Outcome outcome;
+    outcome.seeds = {QStringLiteral("seed1")};
+    for (const QString& line : lines)
+        record(outcome, line);
+    for (const QString& row : finalTitles)
+        outcome.finalTitles[row.section(QLatin1Char('|'), 0, 0).toLongLong()] =
+            row.section(QLatin1Char('|'), 1);
+    const QStringList found = faults(outcome);
+    QVERIFY2(found.size() == faultCount, qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 void tst_soak::startClient(TestCatalogue& catalogue, const QString& stopFile)
@@ -265,6 +322,7 @@ void tst_soak::nothingReportedSavedIsLost()
     Outcome outcome;
     outcome.seeds = {QStringLiteral("seed1"), QStringLiteral("seed2"), QStringLiteral("seed3")};
     QStringList failures;
+    int lastFilmKept = 0;
     for (const Client& client : m_clients) {
         if (!client.killed) {
             QVERIFY2(!client.lines.contains(QLatin1String("ready")) ||
@@ -276,17 +334,12 @@ void tst_soak::nothingReportedSavedIsLost()
                          qPrintable(client.name + QStringLiteral(" never wrote again")));
         }
         for (const QString& line : client.lines) {
-            const Write write = parseWrite(line);
-            if (line.startsWith(QLatin1String("try ")) && write.kind == QLatin1String("delete"))
-                outcome.triedDeletions.push_back(write);
-            else if (line.startsWith(QLatin1String("try ")))
-                outcome.tried[write.token] = write;
-            else if (line.startsWith(QLatin1String("saved ")))
-                outcome.saved.push_back(write);
-            else if (line.startsWith(QLatin1String("conflict ")))
-                outcome.conflicted.push_back(write);
-            else if (line.startsWith(QLatin1String("failed ")))
+            if (line.startsWith(QLatin1String("failed ")))
                 failures << line;
+            else if (line.startsWith(QLatin1String("kept ")))
+                ++lastFilmKept;
+            else
+                record(outcome, line);
         }
     }
     const int writes = int(outcome.saved.size());
@@ -313,14 +366,16 @@ void tst_soak::nothingReportedSavedIsLost()
         films.insert(write.film);
     for (const auto& [film, title] : outcome.finalTitles)
         films.insert(film);
-    qInfo().noquote() << QStringLiteral("soak: %1 s, %2 clients (%3 at once), %4 writes reported saved, "
-                                        "%5 conflicts told, %6 failures, %7 kills, %8 server stops, "
-                                        "%9 films checked, lost: %10")
+    qInfo().noquote() << QStringLiteral(
+                             "soak: %1 s, %2 clients (%3 at once), %4 writes reported saved, "
+                             "%5 conflicts told, %6 last films kept, %7 failures, %8 kills, %9 server stops, "
+                             "%10 films checked, lost: %11")
                              .arg(seconds)
                              .arg(m_clients.size())
                              .arg(clientCount)
                              .arg(writes)
                              .arg(outcome.conflicted.size())
+                             .arg(lastFilmKept)
                              .arg(failures.size())
                              .arg(kills)
                              .arg(stopsDone)

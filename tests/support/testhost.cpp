@@ -212,12 +212,15 @@ public:
         RecordSet& films = m_catalogue.films();
         const unsigned roll = m_random() % 100;
         const QString token = m_client + QLatin1Char('-') + QString::number(++m_sequence);
-        if (films.RecordCount() == 0 || roll < 35) {
+        if (films.RecordCount() == 0 || roll < 30) {
             add(token);
             return;
         }
         films.setCurrentPosition(static_cast<int>(m_random() % static_cast<unsigned>(films.RecordCount())));
-        if (roll < 75)
+        // The list stays short, so that programs often write the same films
+        // and often try to delete the last one.
+        const unsigned deletions = films.RecordCount() > 12 ? 45 : 20;
+        if (roll < 100 - deletions)
             modify(token);
         else
             remove();
