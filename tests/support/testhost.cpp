@@ -17,11 +17,11 @@
 //             the catalogue until the file STOP exists, every film written
 //             titled with a token of its own, CLIENT-<sequence>. Each write is
 //             announced before it is tried, "try <kind> <film> <token> <read>",
-//             then its outcome printed: "saved <kind> <film> <read> <token>",
-//             "conflict ..." when the program said someone else changed the
-//             film, "kept ..." when it refused to delete the last film, or
-//             "failed <kind> <reason>". <read> is the title the write read
-//             (empty for an addition), <token> "-" for a deletion;
+//             then its outcome in the same words: "saved ...", "conflict ..."
+//             when the program said someone else changed the film, "kept ..."
+//             when it refused to delete the last film, or "failed <kind>
+//             <reason>". <read> is the title the write read (empty for an
+//             addition), <token> "-" for a deletion;
 //   "--rename OLD NEW": give the film OLD the title NEW through the modify
 //             dialog, printing "renamed" once it is reported saved.
 #include "app/Intro.h"
@@ -193,7 +193,7 @@ void rename(Liste& liste, const QString& from, const QString& to, QTextStream& o
         out << "renamed" << Qt::endl;
 }
 
-// One random write of the soak, announced and then reported as the program reported it.
+// A program of the soak: random writes, each announced, then reported as the program reported it.
 class SoakClient
 {
 public:
