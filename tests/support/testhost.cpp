@@ -219,7 +219,7 @@ public:
         films.setCurrentPosition(static_cast<int>(m_random() % static_cast<unsigned>(films.RecordCount())));
         // The list stays short, so that programs often write the same films
         // and often try to delete the last one.
-        const unsigned deletions = films.RecordCount() > 12 ? 45 : 20;
+        const unsigned deletions = films.RecordCount() > 3 ? 45 : 20;
         if (roll < 100 - deletions)
             modify(token);
         else
