@@ -35,20 +35,23 @@ case "${1:-run}" in
     exec build/pelirex
     ;;
   test)
-    # Soak knobs: kills per write path in the crash test, seconds per fuzzer.
+    # Soak knobs: kills per write path in the crash test, seconds per fuzzer,
+    # seconds of the concurrent soak on one server.
     crash_rounds=0
     fuzz_seconds=20
+    soak_seconds=75
     shift
     while [ $# -gt 0 ]; do
       case "$1" in
         --crash-rounds) crash_rounds="$2"; shift 2 ;;
         --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
-        *) echo "usage: $0 test [--crash-rounds N] [--fuzz-seconds S]" >&2; exit 2 ;;
+        --soak-seconds) soak_seconds="$2"; shift 2 ;;
+        *) echo "usage: $0 test [--crash-rounds N] [--fuzz-seconds S] [--soak-seconds S]" >&2; exit 2 ;;
       esac
     done
     install_missing "${packages[@]}" "${test_packages[@]}"
     cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELIREX_TESTS=ON -DPELIREX_SANITIZE=ON \
-      -DPELIREX_CRASH_ROUNDS="$crash_rounds" >/dev/null
+      -DPELIREX_CRASH_ROUNDS="$crash_rounds" -DPELIREX_SOAK_SECONDS="$soak_seconds" >/dev/null
     cmake --build build-tests -j "$jobs"
     (cd build-tests && ctest --output-on-failure -j "$jobs")
     # A short run of each fuzzer, built by clang with libFuzzer.

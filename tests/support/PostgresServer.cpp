@@ -43,7 +43,18 @@ void setError(QString* error, const QString& text)
         *error = text;
 }
 
+bool& commitsSurviveCrashes()
+{
+    static bool survive = false;
+    return survive;
+}
+
 } // namespace
+
+void PostgresServer::keepCommitsAcrossCrashes()
+{
+    commitsSurviveCrashes() = true;
+}
 
 PostgresServer* PostgresServer::instance(QString* error)
 {
@@ -61,10 +72,21 @@ PostgresServer* PostgresServer::instance(QString* error)
 PostgresServer::~PostgresServer()
 {
     if (m_running)
-        run(binary(QStringLiteral("pg_ctl")),
-            {QStringLiteral("stop"), QStringLiteral("-D"), m_folder.filePath(QStringLiteral("data")),
-             QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w")},
-            nullptr);
+        stopHard();
+}
+
+bool PostgresServer::stopHard(QString* error)
+{
+    m_running = !run(binary(QStringLiteral("pg_ctl")),
+                     {QStringLiteral("stop"), QStringLiteral("-D"), m_folder.filePath(QStringLiteral("data")),
+                      QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w")},
+                     error);
+    return !m_running;
+}
+
+bool PostgresServer::restart(QString* error)
+{
+    return m_running || startServer(error);
 }
 
 QString PostgresServer::binary(const QString& name) const
@@ -123,12 +145,21 @@ bool PostgresServer::start(QString* error)
               QStringLiteral("--no-sync")},
              error))
         return false;
-    // Only the socket in the private folder; durability is not what these tests are about.
+    return startServer(error);
+}
+
+bool PostgresServer::startServer(QString* error)
+{
+    const QString data = m_folder.filePath(QStringLiteral("data"));
+    // Only the socket in the private folder. The machine itself is never
+    // crashed, so what reached the kernel survives: no flush to the disk. A
+    // commit not yet in the log does not survive a crash of the server.
     const QString options =
         QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -p %2 -c fsync=off "
-                       "-c synchronous_commit=off -c full_page_writes=off")
+                       "-c synchronous_commit=%3 -c full_page_writes=off")
             .arg(m_folder.path())
-            .arg(port());
+            .arg(port())
+            .arg(commitsSurviveCrashes() ? QStringLiteral("on") : QStringLiteral("off"));
     m_running =
         run(binary(QStringLiteral("pg_ctl")),
             {QStringLiteral("start"), QStringLiteral("-D"), data, QStringLiteral("-w"), QStringLiteral("-l"),

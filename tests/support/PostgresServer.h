@@ -13,6 +13,10 @@ class PostgresServer
 public:
     // The running server, or null with the reason in error.
     static PostgresServer* instance(QString* error = nullptr);
+    // Before the first instance(): every commit reported to a client is in the
+    // server's log before the report, so that a crash of the server (not of the
+    // machine) loses none. Slower; for the tests that stop the server hard.
+    static void keepCommitsAcrossCrashes();
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -25,10 +29,15 @@ public:
     QString createDatabase(QString* error = nullptr);
     // A connection text that reaches database directly, without a data source.
     QString connectionText(const QString& database) const;
+    // Stops the server as a crash would (no checkpoint, clients cut off), and
+    // starts it again on the same data folder and socket.
+    bool stopHard(QString* error = nullptr);
+    bool restart(QString* error = nullptr);
 
 private:
     PostgresServer() = default;
     bool start(QString* error);
+    bool startServer(QString* error);
     bool run(const QString& program, const QStringList& arguments, QString* error) const;
     QString binary(const QString& name) const;
 

@@ -13,6 +13,15 @@
 //             extra column 1: TOKEN<i>), settings (field A stored as at the
 //             end of the program: TOKEN<i>), backup (to the file TOKEN),
 //             restore (from the files TOKEN and OTHER in turn);
+//   "--soak STOP CLIENT SEED": add, modify and delete films at random through
+//             the catalogue until the file STOP exists, every film written
+//             titled with a token of its own, CLIENT-<sequence>. Each write is
+//             announced before it is tried, "try <kind> <film> <token> <read>",
+//             then its outcome in the same words: "saved ...", "conflict ..."
+//             when the program said someone else changed the film, "kept ..."
+//             when it refused to delete the last film, or "failed <kind>
+//             <reason>". <read> is the title the write read (empty for an
+//             addition), <token> "-" for a deletion;
 //   "--rename OLD NEW": give the film OLD the title NEW through the modify
 //             dialog, printing "renamed" once it is reported saved.
 #include "app/Intro.h"
@@ -27,12 +36,16 @@
 #include "services/QuitOnSignal.h"
 #include "store/CatalogueLock.h"
 #include "store/EngineChoice.h"
+#include "store/FailureReason.h"
 #include "store/FilmSearch.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTextStream>
+#include <QThread>
+#include <random>
 
 namespace
 {
@@ -180,6 +193,115 @@ void rename(Liste& liste, const QString& from, const QString& to, QTextStream& o
         out << "renamed" << Qt::endl;
 }
 
+// A program of the soak: random writes, each announced, then reported as the program reported it.
+class SoakClient
+{
+public:
+    SoakClient(CatalogueSession& catalogue, QString client, unsigned seed, QTextStream& out)
+        : m_catalogue(catalogue), m_client(std::move(client)), m_random(seed), m_out(out)
+    {
+    }
+
+    void writeOnce()
+    {
+        QString error;
+        if (!m_catalogue.refreshFilms(&error)) {
+            fail(QStringLiteral("read"), error);
+            return;
+        }
+        RecordSet& films = m_catalogue.films();
+        const unsigned roll = m_random() % 100;
+        const QString token = m_client + QLatin1Char('-') + QString::number(++m_sequence);
+        if (films.RecordCount() == 0 || roll < 30) {
+            add(token);
+            return;
+        }
+        films.setCurrentPosition(static_cast<int>(m_random() % static_cast<unsigned>(films.RecordCount())));
+        // The list stays short, so that programs often write the same films
+        // and often try to delete the last one.
+        const unsigned deletions = films.RecordCount() > 3 ? 45 : 20;
+        if (roll < 100 - deletions)
+            modify(token);
+        else
+            remove();
+    }
+
+private:
+    void add(const QString& token)
+    {
+        Film film;
+        film.title = token;
+        announce(QStringLiteral("try add 0 ") + token);
+        QString error;
+        if (m_catalogue.addFilm(film, &error))
+            announce(QStringLiteral("saved add %1 %2").arg(film.number).arg(token));
+        else
+            fail(QStringLiteral("add"), error);
+    }
+
+    void modify(const QString& token)
+    {
+        const Film read = m_catalogue.currentFilm();
+        Film edited = read;
+        edited.title = token;
+        const QString write = QStringLiteral("modify %1 %2 %3").arg(read.number).arg(token, read.title);
+        announce(QStringLiteral("try ") + write);
+        QString error;
+        if (m_catalogue.saveFilm(edited, read, &error))
+            announce(QStringLiteral("saved ") + write);
+        else
+            refused(write, error, false);
+    }
+
+    void remove()
+    {
+        const Film read = m_catalogue.currentFilm();
+        const QString write = QStringLiteral("delete %1 - %2").arg(read.number).arg(read.title);
+        announce(QStringLiteral("try ") + write);
+        QString error;
+        if (m_catalogue.deleteCurrentFilm(&error))
+            announce(QStringLiteral("saved ") + write);
+        else
+            refused(write, error, true);
+    }
+
+    void refused(const QString& write, const QString& error, bool deletion)
+    {
+        if (m_catalogue.films().lastUpdateConflicted())
+            announce(QStringLiteral("conflict ") + write);
+        else if (deletion && error == QLatin1String("Au moins un film doit rester présent dans la base."))
+            announce(QStringLiteral("kept ") + write);
+        else
+            fail(write.section(QLatin1Char(' '), 0, 0), error);
+    }
+
+    // A failure is a server out of reach: wait a little before the next try.
+    // Printed as the windows tell it: the reason's first line.
+    void fail(const QString& kind, const QString& error)
+    {
+        const QString reason = FailureReason::explain(error).section(QLatin1Char('\r'), 0, 0);
+        announce(QStringLiteral("failed %1 %2").arg(kind, reason));
+        QThread::msleep(100);
+    }
+
+    void announce(const QString& line) { m_out << line << Qt::endl; }
+
+    CatalogueSession& m_catalogue;
+    const QString m_client;
+    std::mt19937 m_random;
+    QTextStream& m_out;
+    int m_sequence = 0;
+};
+
+void soak(CatalogueSession& catalogue, const QStringList& arguments, QTextStream& out)
+{
+    SoakClient client(catalogue, arguments.value(1), arguments.value(2).toUInt(), out);
+    out << "ready" << Qt::endl;
+    while (!QFile::exists(arguments.value(0)))
+        client.writeOnce();
+    out << "stopped" << Qt::endl;
+}
+
 // Searches and reads the printed list through connections of their own, as
 // the search window and the report do.
 void searchAndReport(const CatalogueSession& catalogue, const QString& text, QTextStream& out)
@@ -230,6 +352,8 @@ int main(int argc, char** argv)
             if (const Write write = writePath(liste, arguments.mid(3)))
                 writeUntilKilled(write, out);
         }
+        if (started && mode == QLatin1String("--soak"))
+            soak(liste.catalogue(), arguments.mid(3), out);
         if (started && mode == QLatin1String("--rename"))
             rename(liste, arguments.value(3), arguments.value(4), out);
         if (started && mode == QLatin1String("--search"))
