@@ -389,8 +389,13 @@ QList<int> shownColumns(const DataGrid& grid)
 
 WebPage::Content webPageOf(const DataGrid& grid)
 {
-    return {*grid.view()->model(), shownColumns(grid), columnOf(grid, Catalogue::Film::title()),
-            columnOf(grid, Catalogue::Film::runningTime()), QDateTime::currentDateTime()};
+    return {grid,
+            shownColumns(grid),
+            columnOf(grid, Catalogue::Film::title()),
+            columnOf(grid, Catalogue::Film::runningTime()),
+            grid.rowsInOrder(Catalogue::byTitles()),
+            grid.rowsInOrder(Catalogue::byRunningTimes()),
+            QDateTime::currentDateTime()};
 }
 
 void exportList(MainListAccess& liste)

@@ -1,28 +1,26 @@
 #include "exchange/WebPage.h"
 
-#include "store/SortRanks.h"
+#include "services/DataGrid.h"
 #include "store/sqlite/SqlFunctions.h"
 
-#include <QAbstractItemModel>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
 #include <QLocale>
+#include <QTableView>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
-#include <numeric>
+#include <string_view>
 
 namespace WebPage
 {
 
 namespace
 {
-
-// A column whose distinct values are at most this share of its rows is
-// written as a table of those values and an index per row: the page stays small.
-constexpr int repeatedShare = 4;
 
 QByteArray resource(const QString& name)
 {
@@ -36,210 +34,191 @@ QByteArray hashSource(const QByteArray& text)
 }
 
 // A JSON string that can sit inside a script element: "<", ">" and "&" are
-// escaped so that no "</script>" or "<!--" can appear, line and paragraph
-// separators so that older parsers take it whole, and lone surrogates so that
-// the file stays valid UTF-8.
-bool needsEscape(QChar c)
+// escaped so that no "</script>" or "<!--" can appear, and the line and
+// paragraph separators so that older parsers take it whole. Most values need
+// no escape at all and go in as they are.
+void appendJson(QByteArray& out, std::string_view utf8)
 {
-    const char16_t u = c.unicode();
-    return u < 0x20 || u == '"' || u == '\\' || u == '<' || u == '>' || u == '&' || u == 0x2028 ||
-           u == 0x2029 || c.isSurrogate();
+    out += '"';
+    size_t copied = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        const bool special =
+            byte < 0x20 || byte == '"' || byte == '\\' || byte == '<' || byte == '>' || byte == '&';
+        // U+2028 and U+2029 in UTF-8.
+        const std::string_view next = utf8.substr(i, 3);
+        const bool separator = byte == 0xE2 && (next == "\xE2\x80\xA8" || next == "\xE2\x80\xA9");
+        if (!special && !separator)
+            continue;
+        out.append(utf8.data() + copied, static_cast<qsizetype>(i - copied));
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else {
+            const unsigned code = separator ? (next.back() == '\xA8' ? 0x2028u : 0x2029u) : byte;
+            out += "\\u" + QByteArray::number(code, 16).rightJustified(4, '0');
+            i += separator ? 2 : 0;
+        }
+        copied = i + 1;
+    }
+    out.append(utf8.data() + copied, static_cast<qsizetype>(utf8.size() - copied));
+    out += '"';
 }
 
-void appendJson(QString& out, const QString& text)
+void appendNumber(QByteArray& out, int number)
 {
-    out += QLatin1Char('"');
-    // Most titles and values need no escape at all: they go in whole.
-    if (std::none_of(text.cbegin(), text.cend(), needsEscape)) {
-        out += text;
-        out += QLatin1Char('"');
+    std::array<char, 12> digits{};
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    out.append(digits.data(), end - digits.data());
+}
+
+void appendJsonOrNull(QByteArray& out, const QString& text)
+{
+    if (text.isNull()) {
+        out += "null";
         return;
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += text.at(++i);
-        } else if (u == '"' || u == '\\') {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x20 || u == '<' || u == '>' || u == '&' || u == 0x2028 || u == 0x2029 ||
-                   c.isSurrogate()) {
-            out += QStringLiteral("\\u%1").arg(static_cast<uint>(u), 4, 16, QLatin1Char('0'));
-        } else {
-            out += c;
-        }
-    }
-    out += QLatin1Char('"');
-}
-
-void appendJsonOrNull(QString& out, const QString& text)
-{
-    if (text.isNull())
-        out += QLatin1String("null");
-    else
-        appendJson(out, text);
+    const QByteArray utf8 = text.toUtf8();
+    appendJson(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 // What upper(value) LIKE pattern compares on the catalogue's connections,
 // SQLite reading a text up to its first NUL; 1 when that is the value itself.
 // The grid shows a missing value as an empty one: both are written as empty.
-void appendFold(QString& out, const QString& value)
+void appendFold(QByteArray& out, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
     const std::string upper = upperText(std::string_view(utf8.constData(), std::strlen(utf8.constData())));
-    const QString fold = QString::fromUtf8(upper.data(), static_cast<qsizetype>(upper.size()));
-    if (fold == value && !value.isEmpty())
-        out += QLatin1Char('1');
+    if (!value.isEmpty() && upper == std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))
+        out += '1';
     else
-        appendJson(out, fold);
+        appendJson(out, upper);
 }
 
-QString cellOf(const QAbstractItemModel& model, int row, int column)
-{
-    return model.index(row, column).data().toString();
-}
-
-// The rows in the program's order by the given columns (French order, then
-// the other column), or an empty list when that is the grid's own order.
-std::vector<int> programOrder(const std::vector<QString>& cells, SortRanks& ranks, const std::vector<int>& by)
-{
-    const size_t count = cells.size() / 2;
-    std::vector<int> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    ranks.sort(order, by, {cells, 2, count});
-    for (size_t i = 0; i < count; ++i) {
-        if (order[i] != static_cast<int>(i))
-            return order;
-    }
-    return {};
-}
-
+// One column of the grid: its values, written once each as a table with an
+// index per row when they repeat enough, and for a searched column what the
+// search compares and the column's order.
 class FieldWriter
 {
 public:
-    FieldWriter(const Content& content, QString& out) : m_content(content), m_out(out) {}
+    explicit FieldWriter(QByteArray& out) : m_out(out) {}
 
-    void write(int column, bool visible, const std::vector<int>& order, bool searched)
+    void write(const QString& name, const std::vector<QString>& values, bool visible,
+               const std::vector<int>* order)
     {
-        const QAbstractItemModel& model = m_content.model;
-        const int rows = model.rowCount();
-        std::vector<QString> values;
-        values.reserve(static_cast<size_t>(rows));
-        QHash<QString, int> distinct;
-        for (int row = 0; row < rows; ++row) {
-            values.push_back(cellOf(model, row, column));
-            if (distinct.size() * repeatedShare <= rows)
-                distinct.insert(values.back(), 0);
+        findRepeats(values);
+        m_out += "{\"nom\":";
+        appendJsonOrNull(m_out, name);
+        m_out += visible ? ",\"visible\":true" : ",\"visible\":false";
+        if (m_tabled) {
+            m_out += ",\"valeurs\":";
+            appendList(m_firstRows.size(),
+                       [&](size_t i) { appendJsonOrNull(m_out, values[m_firstRows[i]]); });
         }
-        const bool tabled = distinct.size() * repeatedShare <= rows && rows > 0;
-
-        m_out += QStringLiteral("{\"nom\":");
-        appendJson(m_out, model.headerData(column, Qt::Horizontal).toString());
-        m_out += visible ? QStringLiteral(",\"visible\":true") : QStringLiteral(",\"visible\":false");
-        std::vector<const QString*> table;
-        if (tabled) {
-            m_out += QStringLiteral(",\"valeurs\":[");
-            distinct.clear();
-            for (const QString& value : values) {
-                if (distinct.contains(value))
-                    continue;
-                distinct.insert(value, static_cast<int>(table.size()));
-                m_out += table.empty() ? QString() : QStringLiteral(",");
-                appendJsonOrNull(m_out, value);
-                table.push_back(&value);
-            }
-            m_out += QLatin1Char(']');
-        }
-        m_out += QStringLiteral(",\"cellules\":[");
-        for (int row = 0; row < rows; ++row) {
-            if (row > 0)
-                m_out += QLatin1Char(',');
-            const QString& value = values[static_cast<size_t>(row)];
-            if (tabled)
-                m_out += QString::number(distinct.value(value));
+        m_out += ",\"cellules\":";
+        appendList(values.size(), [&](size_t row) {
+            if (m_tabled)
+                appendNumber(m_out, m_indexes[row]);
             else
-                appendJsonOrNull(m_out, value);
+                appendJsonOrNull(m_out, values[row]);
+        });
+        if (order) {
+            m_out += ",\"plis\":";
+            if (m_tabled)
+                appendList(m_firstRows.size(), [&](size_t i) { appendFold(m_out, values[m_firstRows[i]]); });
+            else
+                appendList(values.size(), [&](size_t row) { appendFold(m_out, values[row]); });
+            m_out += ",\"ordre\":";
+            if (std::is_sorted(order->begin(), order->end()))
+                m_out += "null";
+            else
+                appendList(order->size(), [&](size_t i) { appendNumber(m_out, (*order)[i]); });
         }
-        m_out += QLatin1Char(']');
-        if (searched) {
-            m_out += QStringLiteral(",\"plis\":[");
-            bool first = true;
-            if (tabled) {
-                for (const QString* value : table) {
-                    m_out += first ? QString() : QStringLiteral(",");
-                    first = false;
-                    appendFold(m_out, *value);
-                }
-            } else {
-                for (const QString& value : values) {
-                    m_out += first ? QString() : QStringLiteral(",");
-                    first = false;
-                    appendFold(m_out, value);
-                }
-            }
-            m_out += QStringLiteral("],\"ordre\":");
-            if (order.empty()) {
-                m_out += QLatin1String("null");
-            } else {
-                m_out += QLatin1Char('[');
-                for (size_t i = 0; i < order.size(); ++i)
-                    m_out += (i > 0 ? QStringLiteral(",") : QString()) + QString::number(order[i]);
-                m_out += QLatin1Char(']');
-            }
-        }
-        m_out += QLatin1Char('}');
+        m_out += '}';
     }
 
 private:
-    const Content& m_content;
-    QString& m_out;
+    // A column whose distinct values are at most this share of its rows is
+    // written as a table of those values and an index per row: the page stays small.
+    static constexpr size_t repeatedShare = 4;
+
+    void findRepeats(const std::vector<QString>& values)
+    {
+        m_indexes.clear();
+        m_firstRows.clear();
+        QHash<QString, int> distinct;
+        m_tabled = !values.empty();
+        for (size_t row = 0; row < values.size() && m_tabled; ++row) {
+            const auto known = distinct.constFind(values[row]);
+            if (known != distinct.constEnd()) {
+                m_indexes.push_back(*known);
+                continue;
+            }
+            m_tabled = (m_firstRows.size() + 1) * repeatedShare <= values.size();
+            m_indexes.push_back(static_cast<int>(m_firstRows.size()));
+            distinct.insert(values[row], static_cast<int>(m_firstRows.size()));
+            m_firstRows.push_back(row);
+        }
+    }
+
+    template <typename AppendItem> void appendList(size_t count, AppendItem appendItem)
+    {
+        m_out += '[';
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                m_out += ',';
+            appendItem(i);
+        }
+        m_out += ']';
+    }
+
+    QByteArray& m_out;
+    std::vector<int> m_indexes;      // of each row's value among the distinct ones
+    std::vector<size_t> m_firstRows; // where each distinct value first comes
+    bool m_tabled = false;
 };
 
-QString pageData(const Content& content)
+int rowCount(const DataGrid& grid)
 {
-    const QAbstractItemModel& model = content.model;
-    const int rows = model.rowCount();
-    // Title and running time of each row, for the program's two sorts.
-    std::vector<QString> sortCells;
-    sortCells.reserve(static_cast<size_t>(rows) * 2);
-    for (int row = 0; row < rows; ++row) {
-        sortCells.push_back(cellOf(model, row, content.titleColumn));
-        sortCells.push_back(cellOf(model, row, content.runningTimeColumn));
-    }
-    SortRanks ranks;
-    ranks.reset(2);
-    const std::vector<int> byTitle = programOrder(sortCells, ranks, {0, 1});
-    const std::vector<int> byRunningTime = programOrder(sortCells, ranks, {1, 0});
-    sortCells.clear();
+    return grid.view()->model()->rowCount();
+}
 
+// The cells of the columns, read row after row as the grid holds them.
+std::vector<std::vector<QString>> columnValues(const DataGrid& grid, const QList<int>& columns)
+{
+    const int rows = rowCount(grid);
+    std::vector<std::vector<QString>> values(static_cast<size_t>(columns.size()));
+    for (std::vector<QString>& column : values)
+        column.reserve(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            values[static_cast<size_t>(i)].push_back(grid.cellText(row, columns[i]));
+    }
+    return values;
+}
+
+void appendPageData(QByteArray& out, const Content& content)
+{
     QList<int> columns = content.shownColumns;
     for (const int searched : {content.titleColumn, content.runningTimeColumn}) {
         if (!columns.contains(searched))
             columns << searched;
     }
-    QString out = QStringLiteral("{\"champs\":[");
-    FieldWriter writer(content, out);
-    int titleField = -1;
-    int runningTimeField = -1;
+    const std::vector<std::vector<QString>> values = columnValues(content.grid, columns);
+    out += "{\"champs\":[";
+    FieldWriter writer(out);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const int column = columns[i];
         if (i > 0)
-            out += QLatin1Char(',');
-        const bool title = column == content.titleColumn;
-        const bool runningTime = column == content.runningTimeColumn;
-        writer.write(column, content.shownColumns.contains(column),
-                     title         ? byTitle
-                     : runningTime ? byRunningTime
-                                   : std::vector<int>{},
-                     title || runningTime);
-        if (title)
-            titleField = static_cast<int>(i);
-        if (runningTime)
-            runningTimeField = static_cast<int>(i);
+            out += ',';
+        writer.write(content.grid.columnCaption(column), values[static_cast<size_t>(i)],
+                     content.shownColumns.contains(column),
+                     column == content.titleColumn         ? &content.byTitle
+                     : column == content.runningTimeColumn ? &content.byRunningTime
+                                                           : nullptr);
     }
-    return out + QStringLiteral("],\"titre\":%1,\"duree\":%2}").arg(titleField).arg(runningTimeField);
+    out += "],\"titre\":" + QByteArray::number(columns.indexOf(content.titleColumn)) +
+           ",\"duree\":" + QByteArray::number(columns.indexOf(content.runningTimeColumn)) + '}';
 }
 
 // "1 film", "1 234 films".
@@ -262,11 +241,13 @@ bool write(QIODevice& device, const Content& content)
 {
     const QByteArray style = resource(QStringLiteral("page.css"));
     const QByteArray script = resource(QStringLiteral("page.js"));
-    if (style.isEmpty() || script.isEmpty() || content.titleColumn < 0 || content.runningTimeColumn < 0)
+    const auto rows = static_cast<size_t>(rowCount(content.grid));
+    if (style.isEmpty() || script.isEmpty() || content.titleColumn < 0 || content.runningTimeColumn < 0 ||
+        content.byTitle.size() != rows || content.byRunningTime.size() != rows)
         return false;
     const QByteArray policy = "default-src 'none'; script-src " + hashSource(script) + "; style-src " +
                               hashSource(style) + "; base-uri 'none'; form-action 'none'";
-    const QString summary = filmCount(content.model.rowCount()) +
+    const QString summary = filmCount(rowCount(content.grid)) +
                             QStringLiteral(" · liste exportée de Pelirex le ") + exportDate(content.exported);
     QByteArray page =
         "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -294,7 +275,7 @@ bool write(QIODevice& device, const Content& content)
         "<button id=\"suite\" type=\"button\" hidden></button>\n"
         "<noscript><p>Cette page a besoin de JavaScript pour afficher la liste.</p></noscript>\n"
         "</main>\n<script type=\"application/json\" id=\"donnees\">";
-    page += pageData(content).toUtf8();
+    appendPageData(page, content);
     page += "</script>\n<script>" + script + "</script>\n</body>\n</html>\n";
     return device.write(page) == page.size();
 }

@@ -3,24 +3,29 @@
 #include <QDateTime>
 #include <QList>
 
-class QAbstractItemModel;
+#include <vector>
+
+class DataGrid;
 class QIODevice;
 
 // The film list as one self-contained web page that searches offline: the
 // grid's shown columns and rows in its order, with, for the titles and the
 // running times, what the program's search compares (their upper() as the
-// catalogue's connections make it) and their order in the program's French
+// catalogue's connections make it) and their orders in the program's French
 // sort, so that the page's script only has to apply the search's wildcards.
 // The page asks for nothing outside itself; its policy forbids any request.
 namespace WebPage
 {
 
 struct Content {
-    const QAbstractItemModel& model;
+    const DataGrid& grid;
     QList<int> shownColumns;
-    // The model's columns of the titles and of the running times, shown or not.
+    // The grid's columns of the titles and of the running times, shown or not.
     int titleColumn = -1;
     int runningTimeColumn = -1;
+    // The grid's rows in the program's order by title, and by running time.
+    std::vector<int> byTitle;
+    std::vector<int> byRunningTime;
     QDateTime exported;
 };
 

@@ -411,6 +411,11 @@ QString DataGrid::cellText(int row, int column) const
     return m_recordSet->valueAt(row, m_columns[static_cast<size_t>(column)].fieldIndex);
 }
 
+std::vector<int> DataGrid::rowsInOrder(const QString& sortText) const
+{
+    return m_recordSet ? m_recordSet->positionsInOrder(sortText) : std::vector<int>();
+}
+
 void DataGrid::applyColumnState(int column)
 {
     const auto& entry = m_columns[static_cast<size_t>(column)];

@@ -47,6 +47,8 @@ public:
 
     QTableView* view() const;
     QString cellText(int row, int column) const;
+    // The rows in the order that sorting the record set by sortText would give.
+    std::vector<int> rowsInOrder(const QString& sortText) const;
 
 Q_SIGNALS:
     void mouseMoved();

@@ -454,7 +454,7 @@ bool RecordSet::explainRefusedDelete(int row, QString* error)
     return false;
 }
 
-bool RecordSet::setSort(const QString& sortText, QString* error)
+std::optional<std::vector<int>> RecordSet::sortFields(const QString& sortText, QString* error) const
 {
     std::vector<int> fields;
     const QStringList names = sortText.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -462,18 +462,42 @@ bool RecordSet::setSort(const QString& sortText, QString* error)
         const int index = fieldIndex(name);
         if (index < 0) {
             setError(error, tr("Le champ de tri « %1 » n'existe pas.").arg(name.trimmed()));
-            return false;
+            return std::nullopt;
         }
         fields.push_back(index);
     }
+    return fields;
+}
+
+bool RecordSet::setSort(const QString& sortText, QString* error)
+{
+    std::optional<std::vector<int>> fields = sortFields(sortText, error);
+    if (!fields)
+        return false;
     const int currentRow = hasCurrentRow() ? physicalRow(m_current) : -1;
     Q_EMIT aboutToReset();
     m_sortText = sortText;
-    m_sortFields = std::move(fields);
+    m_sortFields = std::move(*fields);
     sortRows();
     m_current = currentRow < 0 ? -1 : positionOf(currentRow);
     Q_EMIT reset();
     return true;
+}
+
+std::vector<int> RecordSet::positionsInOrder(const QString& sortText, QString* error)
+{
+    const std::optional<std::vector<int>> fields = sortFields(sortText, error);
+    if (!fields)
+        return {};
+    std::vector<int> rows = m_order;
+    // The ranks kept for the list's own sorts serve here again.
+    m_ranks.sort(rows, *fields, {m_cells, fieldCount(), m_keys.size()});
+    std::vector<int> positionOfRow(m_keys.size(), -1);
+    for (size_t position = 0; position < m_order.size(); ++position)
+        positionOfRow[static_cast<size_t>(m_order[position])] = static_cast<int>(position);
+    for (int& row : rows)
+        row = positionOfRow[static_cast<size_t>(row)];
+    return rows;
 }
 
 void RecordSet::sortRows()

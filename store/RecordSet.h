@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 // A client-side cursor over one table: the rows are read once per refresh,
@@ -72,6 +73,9 @@ public:
     // "Titre, Durée": field names separated by commas, ascending.
     bool setSort(const QString& sortText, QString* error = nullptr);
     const QString& sort() const { return m_sortText; }
+    // The positions of the rows in the order that setSort(sortText) would
+    // give them, the current order left as it is; empty when a field is unknown.
+    std::vector<int> positionsInOrder(const QString& sortText, QString* error = nullptr);
 
     // Used by the data control.
     void attach(OdbcApi::Connection* connection, const QString& table);
@@ -111,6 +115,7 @@ private:
     bool updatePending(QString* error);
     bool pendingStoredDespiteLostConnection(QString* error);
     void clearPending();
+    std::optional<std::vector<int>> sortFields(const QString& sortText, QString* error) const;
     void sortRows();
     void restoreTableOrder();
     QString changeMark(QString* error) const;

@@ -131,10 +131,17 @@ def check_widths(page, folder, failures):
     for width in (360, 1280):
         page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": 800, "deviceScaleFactor": 1, "mobile": width < 600})
+        # The page itself never scrolls sideways; a table wider than the screen
+        # scrolls in its own box, up to its last column.
         sizes = page.run("""const box = document.getElementById('texte').getBoundingClientRect();
+            const table = document.querySelector('.tableau');
+            table.scrollLeft = table.scrollWidth;
+            const last = document.querySelector('#entetes th:last-child').getBoundingClientRect().right;
+            table.scrollLeft = 0;
             return {scroll: document.scrollingElement.scrollWidth, inner: window.innerWidth,
-                    box: box.right};""")
-        if sizes["inner"] != width or sizes["scroll"] > sizes["inner"] or sizes["box"] > sizes["inner"]:
+                    box: box.right, last: Math.floor(last)};""")
+        if (sizes["inner"] != width or sizes["scroll"] > sizes["inner"] or sizes["box"] > sizes["inner"]
+                or sizes["last"] > sizes["inner"]):
             failures.append(f"à {width} px : {sizes}")
         page.driver.save_screenshot(str(folder / f"page-{width}px.png"))
     page.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
