@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -160,15 +161,64 @@ struct Launch {
     double megabytes = 0;
 };
 
+// The X display that launches are measured on: the benchmark's own Xvfb, as a
+// desktop's X server is reached (the xcb platform), or none without Xvfb.
+constexpr char launchDisplayVariable[] = "PELIREX_BENCH_DISPLAY";
+
+// Starts an Xvfb of its own for the launches, stopped with the benchmark.
+class LaunchDisplay
+{
+public:
+    LaunchDisplay()
+    {
+        // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1600x1200x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            qputenv(launchDisplayVariable, ':' + number);
+    }
+    ~LaunchDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    LaunchDisplay(const LaunchDisplay&) = delete;
+    LaunchDisplay& operator=(const LaunchDisplay&) = delete;
+
+    static QString shown()
+    {
+        return qEnvironmentVariableIsSet(launchDisplayVariable)
+                   ? QStringLiteral("sur X (Xvfb, plateforme xcb)")
+                   : QStringLiteral("sans écran, Xvfb absent");
+    }
+
+private:
+    QProcess m_server;
+};
+
 // Medians over repetitions of a start in a new process, from just before it is
 // executed to the list drawn in its main window.
 Launch launch(const QString& executable, const QString& folder, const QString& dataSource, int splashInterval,
               int repetitions)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString display = qEnvironmentVariable(launchDisplayVariable);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
     std::vector<double> times;
     std::vector<double> memory;
     for (int i = 0; i < repetitions; ++i) {
         QProcess probe;
+        probe.setProcessEnvironment(environment);
         QElapsedTimer timer;
         timer.start();
         probe.start(executable,
@@ -186,15 +236,78 @@ void benchmarkLaunch(int size, int repetitions, const QString& executable, const
                      const QString& dataSource)
 {
     const Launch withSplash = launch(executable, folder, dataSource, 1000, repetitions);
-    printRow(size, QStringLiteral("lancement jusqu'à la liste affichée (accueil d'une seconde compris)"),
+    printRow(size,
+             QStringLiteral("lancement jusqu'à la liste affichée, %1 (accueil d'une seconde compris)")
+                 .arg(LaunchDisplay::shown()),
              withSplash.milliseconds, 0);
     const Launch withoutSplash = launch(executable, folder, dataSource, 0, repetitions);
-    printRow(size, QStringLiteral("lancement jusqu'à la liste affichée (accueil à zéro)"),
+    printRow(size,
+             QStringLiteral("lancement jusqu'à la liste affichée, %1 (accueil à zéro)")
+                 .arg(LaunchDisplay::shown()),
              withoutSplash.milliseconds, 0);
     out() << QStringLiteral("| %1 | mémoire maximale du programme lancé (Mo) | %2 | - | - |\n")
                  .arg(size)
                  .arg(withSplash.megabytes, 0, 'f', 0);
     out().flush();
+}
+
+// Modifies the title of the film at row through the film dialog, as a user would.
+double modifyMedian(Liste& liste, int repetitions, int row)
+{
+    int modified = 0;
+    return median(
+        repetitions,
+        [&] {
+            liste.DataGrid1().view()->selectRow(row);
+            settle();
+        },
+        [&] {
+            modifyFilmAsModifyDialog(liste, QStringLiteral("Titre modifié %1").arg(++modified));
+            settle();
+        });
+}
+
+// A first key in a new search window runs the query; a key that can only
+// narrow what is listed works on the films the window already holds. Without
+// bare, the rows have no bare SQLite column.
+void benchmarkSearches(int size, int repetitions, Liste& liste, BareCatalogue* bare, const QString& where)
+{
+    std::unique_ptr<Recherche> search;
+    const auto openSearch = [&](const QString& typed) {
+        search = std::make_unique<Recherche>(liste.catalogue());
+        search->show();
+        settle();
+        for (qsizetype length = 1; length <= typed.size(); ++length) // as typed, one key at a time
+            search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(typed.left(length));
+        settle();
+    };
+    const auto typeInSearch = [&](const QString& text) {
+        search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(text);
+        settle();
+    };
+    const struct {
+        QString before;
+        QString typed;
+        QString label;
+    } keystrokes[] = {
+        {{}, QStringLiteral("a"), QStringLiteral("première frappe")},
+        {{}, QStringLiteral("*été*"), QStringLiteral("collé")},
+        {QStringLiteral("a"), QStringLiteral("au"), QStringLiteral("frappe suivante")},
+        {QStringLiteral("*été"), QStringLiteral("*été*"), QStringLiteral("dernière frappe")},
+    };
+    for (const auto& keystroke : keystrokes) {
+        const double searchProgram = median(
+            repetitions, [&] { openSearch(keystroke.before); }, [&] { typeInSearch(keystroke.typed); });
+        const double searchBare =
+            bare ? median(
+                       repetitions, [] {},
+                       [&] { bare->search(FilmSearch::likePattern(keystroke.typed), true); })
+                 : 0;
+        printRow(size,
+                 QStringLiteral("recherche « %1 », %2%3 (%4)")
+                     .arg(keystroke.typed, keystroke.label, where, search->statusText()),
+                 searchProgram, searchBare);
+    }
 }
 
 // A CSV file of as many films as the catalogue holds, imported through the menu
@@ -313,10 +426,96 @@ void benchmarkWebPage(int size, int repetitions)
              times.value(QStringLiteral("suivante")), 0);
 }
 
+// What the server's figures are set against: the same work on the file.
+struct FileFigures {
+    double start = 0;
+    double modify = 0;
+};
+
+// Programs started at once on the server's list modify films at random through
+// the film dialog for the same stretch of time: the saves of all per second.
+void benchmarkConcurrentSaves(int size, const QString& executable, const QString& folder,
+                              const QString& dataSource)
+{
+    constexpr int programs = 8;
+    constexpr int milliseconds = 10000;
+    std::vector<std::unique_ptr<QProcess>> savers;
+    for (int i = 0; i < programs; ++i) {
+        auto saver = std::make_unique<QProcess>();
+        saver->start(executable, {QStringLiteral("--saver"), folder, dataSource, QString::number(i)});
+        savers.push_back(std::move(saver));
+    }
+    // Each says when its list is shown; then all start together.
+    bool ready = true;
+    for (const auto& saver : savers) {
+        while (ready && !saver->canReadLine())
+            ready = saver->waitForReadyRead(120000);
+        ready = ready && saver->readLine().trimmed() == "prêt";
+    }
+    int saved = 0;
+    int refused = 0;
+    for (const auto& saver : savers) {
+        saver->write(QByteArray::number(milliseconds) + '\n');
+        saver->closeWriteChannel();
+    }
+    for (const auto& saver : savers) {
+        saver->waitForFinished(milliseconds + 120000);
+        const QList<QByteArray> counts = saver->readAll().trimmed().split(' ');
+        saved += counts.value(0).toInt();
+        refused += counts.value(1).toInt();
+    }
+    if (!ready) {
+        out() << QStringLiteral("| %1 | %2 programmes sur le serveur : mesure sautée, un programme n'a pas "
+                                "démarré | - | - | - |\n")
+                     .arg(size)
+                     .arg(programs);
+        return;
+    }
+    out() << QStringLiteral("| %1 | %2 programmes modifiant la même liste sur le serveur : films enregistrés "
+                            "par seconde (%3 refus annoncés) | %4 | - | - |\n")
+                 .arg(size)
+                 .arg(programs)
+                 .arg(refused)
+                 .arg(saved * 1000.0 / milliseconds, 0, 'f', 1);
+    out().flush();
+}
+
+// One of the programs of benchmarkConcurrentSaves: says "prêt" once its list is
+// shown, reads how long to go on, then prints the films it saved and the saves
+// it was refused (another program's change first, told in a message).
+int saverProbe(const QString& folder, const QString& dataSource, int seed)
+{
+    useCatalogue(folder, dataSource);
+    EngineChoice::setSettingsFileForTests(QDir(folder).filePath(QStringLiteral("Pelirex.conf")));
+    EngineChoice::setServerPassword(PostgresServer::password());
+    const auto liste = startListe();
+    if (!liste)
+        return 1;
+    out() << "prêt" << Qt::endl;
+    QTextStream input(stdin);
+    const int milliseconds = input.readLine().toInt();
+    QRandomGenerator random(static_cast<quint32>(seed));
+    int saved = 0;
+    int refused = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        liste->DataGrid1().view()->selectRow(random.bounded(liste->catalogue().films().RecordCount()));
+        settle();
+        modifyFilmAsModifyDialog(
+            *liste, QStringLiteral("Film du programme %1, n° %2").arg(seed).arg(saved + refused));
+        settle();
+        MessageBox::takeShown().isEmpty() ? ++saved : ++refused;
+    }
+    out() << saved << ' ' << refused << Qt::endl;
+    return 0;
+}
+
 // The same catalogue copied onto a private PostgreSQL server (the tests' own,
-// reached through a local socket), and the program started on it, against the
-// program started on the file.
-void benchmarkServerStart(int size, int repetitions, const QString& database, double fileStart)
+// reached through a local socket): the program started on it, a film modified,
+// the searches, and eight programs saving at once, against the same on the file.
+void benchmarkServer(int size, int repetitions, const QString& database, const FileFigures& file,
+                     const QString& executable, const QString& folder, const QString& dataSource)
 {
     const QString workload = QStringLiteral("démarrage jusqu'à la liste sur un serveur PostgreSQL local");
     QString error;
@@ -341,10 +540,18 @@ void benchmarkServerStart(int size, int repetitions, const QString& database, do
     std::unique_ptr<Liste> liste;
     const double serverStart = median(
         repetitions, [&] { liste.reset(); }, [&] { liste = startListe(); });
-    liste.reset();
-    EngineChoice::chooseFile();
-    printRow(size, workload + QStringLiteral(" (%1 fois le fichier)").arg(serverStart / fileStart, 0, 'f', 2),
+    printRow(size,
+             workload + QStringLiteral(" (%1 fois le fichier)").arg(serverStart / file.start, 0, 'f', 2),
              serverStart, 0);
+    const double serverModify = modifyMedian(*liste, repetitions, size / 2);
+    printRow(size,
+             QStringLiteral("modification d'un film sur le serveur (%1 fois le fichier)")
+                 .arg(serverModify / file.modify, 0, 'f', 2),
+             serverModify, 0);
+    benchmarkSearches(size, repetitions, *liste, nullptr, QStringLiteral(" sur le serveur"));
+    liste.reset();
+    benchmarkConcurrentSaves(size, executable, folder, dataSource);
+    EngineChoice::chooseFile();
 }
 
 void benchmarkSize(int size, int repetitions, const QString& executable)
@@ -401,16 +608,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         });
     printRow(size, QStringLiteral("ajout d'un film"), addProgram, addBare);
 
-    const double modifyProgram = median(
-        repetitions,
-        [&] {
-            liste->DataGrid1().view()->selectRow(size / 2);
-            settle();
-        },
-        [&] {
-            modifyFilmAsModifyDialog(*liste, QStringLiteral("Titre modifié %1").arg(++added));
-            settle();
-        });
+    const double modifyProgram = modifyMedian(*liste, repetitions, size / 2);
     const double modifyBare = median(
         repetitions, [] {},
         [&] {
@@ -436,42 +634,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
 
-    // A first key in a new search window runs the query; a key that can only
-    // narrow what is listed works on the films the window already holds.
-    std::unique_ptr<Recherche> search;
-    const auto openSearch = [&](const QString& typed) {
-        search = std::make_unique<Recherche>(liste->catalogue());
-        search->show();
-        settle();
-        for (qsizetype length = 1; length <= typed.size(); ++length) // as typed, one key at a time
-            search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(typed.left(length));
-        settle();
-    };
-    const auto typeInSearch = [&](const QString& text) {
-        search->findChild<QLineEdit*>(QStringLiteral("txtSearch"))->setText(text);
-        settle();
-    };
-    const struct {
-        QString before;
-        QString typed;
-        QString label;
-    } keystrokes[] = {
-        {{}, QStringLiteral("a"), QStringLiteral("première frappe")},
-        {{}, QStringLiteral("*été*"), QStringLiteral("collé")},
-        {QStringLiteral("a"), QStringLiteral("au"), QStringLiteral("frappe suivante")},
-        {QStringLiteral("*été"), QStringLiteral("*été*"), QStringLiteral("dernière frappe")},
-    };
-    for (const auto& keystroke : keystrokes) {
-        const double searchProgram = median(
-            repetitions, [&] { openSearch(keystroke.before); }, [&] { typeInSearch(keystroke.typed); });
-        const double searchBare = median(
-            repetitions, [] {}, [&] { bare.search(FilmSearch::likePattern(keystroke.typed), true); });
-        printRow(size,
-                 QStringLiteral("recherche « %1 », %2 (%3)")
-                     .arg(keystroke.typed, keystroke.label, search->statusText()),
-                 searchProgram, searchBare);
-    }
-    search.reset();
+    benchmarkSearches(size, repetitions, *liste, &bare, QString());
 
     int pageCount = 0;
     const double layoutProgram = median(
@@ -497,7 +660,8 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     // server, this process would not see it registered for the file again.
     if (size == serverSize) {
         liste.reset();
-        benchmarkServerStart(size, repetitions, database, startProgram);
+        benchmarkServer(size, repetitions, database, {startProgram, modifyProgram}, executable, folder.path(),
+                        dataSource);
     }
 }
 
@@ -505,7 +669,9 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A launch probe runs on the platform its parent chose for it.
+    if (argc < 2 || qstrcmp(argv[1], "--launch") != 0)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     MessageBox::setRecording(true);
     Intro::setIntervalForTests(1);
@@ -522,6 +688,8 @@ int main(int argc, char** argv)
     }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
         return launchProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--saver"))
+        return saverProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--web-page")) {
         benchmarkWebPage(arguments.at(2).toInt(), arguments.at(3).toInt());
         return 0;
@@ -548,6 +716,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    const LaunchDisplay display;
     out() << "| films | travail | programme (ms) | SQLite nu (ms) | rapport |\n|---|---|---|---|---|\n";
     out().flush();
     // Each size in a fresh process, as a user's start is: what a run did with

@@ -13,6 +13,7 @@ test_packages=(clang-14 libclang-rt-14-dev sqlite3 postgresql desktop-file-utils
                chromium chromium-driver python3-selenium)
 package_packages=(dpkg-dev file)
 screenshot_packages=(xvfb x11-apps netpbm sqlite3)
+bench_packages=(xvfb)
 
 install_missing() {
   local missing=()
@@ -61,7 +62,7 @@ case "${1:-run}" in
     (cd build-fuzz && ctest --output-on-failure -j "$jobs")
     ;;
   bench)
-    install_missing "${packages[@]}"
+    install_missing "${packages[@]}" "${bench_packages[@]}"
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j "$jobs"
     exec build/bench "${@:2}"
