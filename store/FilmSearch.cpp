@@ -84,14 +84,14 @@ QString FilmSearch::likePattern(const QString& searchText)
 FoundFilms FilmSearch::run(SearchMode mode, const QString& pattern)
 {
     std::string bytes = pattern.toStdString();
-    const qint64 version = dataVersion();
+    const QString version = dataVersion();
     if (auto films = narrowed(mode, bytes, version)) {
         m_last = Earlier{mode, std::move(bytes), *films, version};
         return std::move(*films);
     }
     bool complete = false;
     FoundFilms films = query(mode, pattern, &complete);
-    Earlier result{mode, std::move(bytes), films, complete ? version : -1};
+    Earlier result{mode, std::move(bytes), films, complete ? version : QString()};
     if (!result.pattern.empty() && result.pattern.back() == '%')
         m_wide = result;
     m_last = std::move(result);
@@ -129,9 +129,10 @@ FoundFilms FilmSearch::query(SearchMode mode, const QString& pattern, bool* comp
     return films;
 }
 
-std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::string& pattern, qint64 version)
+std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::string& pattern,
+                                               const QString& version)
 {
-    if (pattern.size() > longestPattern || version < 0)
+    if (pattern.size() > longestPattern || version.isEmpty())
         return std::nullopt;
     const Earlier* from = nullptr;
     for (const std::optional<Earlier>* earlier : {&m_last, &m_wide}) {
@@ -161,14 +162,14 @@ std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::strin
     return films;
 }
 
-qint64 FilmSearch::dataVersion()
+// What tells whether the films have changed since: on the file, the count of
+// other connections' commits; on a server, the film table's change mark.
+QString FilmSearch::dataVersion()
 {
-    // On a server, every keystroke asks the server: no version says that a
-    // result held here is still the list's.
-    qint64 version = -1;
-    if (m_connection.engine() == OdbcApi::Engine::File &&
-        m_version.execute(QStringLiteral("PRAGMA data_version")) && m_version.fetch())
-        version = m_version.value(0).toLongLong();
+    QString version;
+    if (m_version.execute(SqlDialect::changeMarkSql(m_connection.engine(), Catalogue::Table::films())) &&
+        m_version.fetch())
+        version = m_version.value(0).toString();
     m_version.release();
     return version;
 }

@@ -77,12 +77,12 @@ private:
         SearchMode mode = SearchMode::ByTitle;
         std::string pattern;
         FoundFilms films;
-        qint64 version = -1;
+        QString version; // empty when unknown
     };
 
     FoundFilms query(SearchMode mode, const QString& pattern, bool* complete);
-    std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, qint64 version);
-    qint64 dataVersion();
+    std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, const QString& version);
+    QString dataVersion();
 
     OdbcApi::Connection m_connection;
     OdbcApi::Statement m_statement{m_connection};
