@@ -78,7 +78,7 @@ QTreeView* resultList(QWidget* parent, QAbstractItemModel* model)
 
 } // namespace
 
-Recherche::Recherche(const CatalogueSession& catalogue, QWidget* parent)
+Recherche::Recherche(CatalogueSession& catalogue, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       m_catalogue(catalogue), m_results(new FoundFilmsModel(this))
@@ -96,7 +96,7 @@ Recherche::Recherche(const CatalogueSession& catalogue, QWidget* parent)
     centreOnScreen();
 }
 
-void Recherche::open(const CatalogueSession& catalogue, QWidget* parent)
+void Recherche::open(CatalogueSession& catalogue, QWidget* parent)
 {
     Recherche dialog(catalogue, parent);
     dialog.exec();
@@ -228,6 +228,7 @@ void Recherche::connectWith(const QString& password)
     switch (m_search.open(m_catalogue.target(), password)) {
     case FilmSearch::Opening::Opened:
         m_access = Access::Connected;
+        m_search.startFrom([this](SearchMode mode) { return m_catalogue.heldFilms(mode); });
         return;
     case FilmSearch::Opening::PasswordRefused:
         m_access = Access::PasswordRefused;

@@ -23,11 +23,11 @@ class Recherche : public QDialog
 
 public:
     // Opens the connection, builds the columns, and starts in title mode.
-    explicit Recherche(const CatalogueSession& catalogue, QWidget* parent = nullptr);
+    explicit Recherche(CatalogueSession& catalogue, QWidget* parent = nullptr);
 
     // Shows a new search window modally; it is destroyed, and its connection
     // closed, as soon as it closes.
-    static void open(const CatalogueSession& catalogue, QWidget* parent);
+    static void open(CatalogueSession& catalogue, QWidget* parent);
     using QDialog::open;
 
     void txtSearch_Change();
@@ -63,7 +63,7 @@ private:
     void showStatus(const QString& text);
     void centreOnScreen();
 
-    const CatalogueSession& m_catalogue;
+    CatalogueSession& m_catalogue;
     FilmSearch m_search;
     Access m_access = Access::Unreachable;
     bool m_passwordAsked = false;

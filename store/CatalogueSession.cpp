@@ -1,5 +1,6 @@
 #include "store/CatalogueSession.h"
 
+#include "store/Catalogue.h"
 #include "store/CatalogueLock.h"
 #include "store/CatalogueUpgrade.h"
 #include "store/EngineChoice.h"
@@ -308,6 +309,28 @@ bool CatalogueSession::refreshFilms(QString* error)
         return false;
     films.moveToKey(current);
     return true;
+}
+
+std::optional<std::vector<FoundFilm>> CatalogueSession::heldFilms(SearchMode mode)
+{
+    RecordSet& films = m_films.Recordset();
+    if (!films.isOpen() || films.hasPendingChanges() || films.changedElsewhere())
+        return std::nullopt;
+    using Catalogue::Film;
+    const std::vector<int> order = films.positionsInOrder(
+        mode == SearchMode::ByTitle ? Catalogue::byTitles() : Catalogue::byRunningTimes());
+    const int number = films.fieldIndex(Film::number());
+    const int title = films.fieldIndex(Film::title());
+    const int runningTime = films.fieldIndex(Film::runningTime());
+    if (order.size() != static_cast<size_t>(films.RecordCount()) || number < 0 || title < 0 ||
+        runningTime < 0)
+        return std::nullopt;
+    std::vector<FoundFilm> held;
+    held.reserve(order.size());
+    for (const int position : order)
+        held.push_back({films.valueAt(position, number), films.valueAt(position, title),
+                        films.valueAt(position, runningTime)});
+    return held;
 }
 
 bool CatalogueSession::settingsChangedElsewhere()

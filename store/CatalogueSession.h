@@ -3,6 +3,7 @@
 #include "store/ConnectionText.h"
 #include "store/DataControl.h"
 #include "store/Film.h"
+#include "store/FilmSearch.h"
 #include "store/SettingsRow.h"
 
 #include <QObject>
@@ -92,6 +93,10 @@ public:
     bool deleteCurrentFilm(QString* error = nullptr);
     // Reads the films again when the table changed since; the current film stays current.
     bool refreshFilms(QString* error = nullptr);
+    // The films as the main list holds them, in the order a search in mode
+    // lists them, provided they are the list's as it stands: nothing pending,
+    // nobody else's change since they were read.
+    std::optional<std::vector<FoundFilm>> heldFilms(SearchMode mode);
     // Whether someone else changed the settings since they were read (a server).
     bool settingsChangedElsewhere();
     // Writes the pending settings, checking that nobody changed them since they

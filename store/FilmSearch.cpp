@@ -15,18 +15,19 @@ namespace
 {
 
 // The column names come from the program, never from the search text, which
-// only ever travels as the bound pattern. Titles are listed in French order.
+// only ever travels as the bound pattern. Listed in French order, as the main list sorts.
 QString statementText(SearchMode mode, OdbcApi::Engine engine)
 {
     using namespace Catalogue;
     const QString title = quoted(Film::title());
     const QString runningTime = quoted(Film::runningTime());
     const QString titleOrder = SqlDialect::frenchOrder(engine, title);
+    const QString runningTimeOrder = SqlDialect::frenchOrder(engine, runningTime);
     const bool byTitle = mode == SearchMode::ByTitle;
     return QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 %6 ORDER BY %7, %8")
         .arg(quoted(Film::number()), title, runningTime, quoted(Table::films()),
              SqlDialect::upperCase(engine, byTitle ? title : runningTime), SqlDialect::likeBound(engine),
-             byTitle ? titleOrder : runningTime, byTitle ? runningTime : titleOrder);
+             byTitle ? titleOrder : runningTimeOrder, byTitle ? runningTimeOrder : titleOrder);
 }
 
 // Beyond this many bytes SQLite refuses a LIKE pattern (SQLITE_MAX_LIKE_PATTERN_LENGTH).
@@ -85,9 +86,12 @@ FoundFilms FilmSearch::run(SearchMode mode, const QString& pattern)
 {
     std::string bytes = pattern.toStdString();
     const QString version = dataVersion();
-    if (auto films = narrowed(mode, bytes, version)) {
-        m_last = Earlier{mode, std::move(bytes), *films, version};
-        return std::move(*films);
+    std::optional<FoundFilms> found = narrowed(mode, bytes, version);
+    if (!found && holdWholeList(mode, version))
+        found = narrowed(mode, bytes, version);
+    if (found) {
+        m_last = Earlier{mode, std::move(bytes), *found, version};
+        return std::move(*found);
     }
     bool complete = false;
     FoundFilms films = query(mode, pattern, &complete);
@@ -135,7 +139,7 @@ std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::strin
     if (pattern.size() > longestPattern || version.isEmpty())
         return std::nullopt;
     const Earlier* from = nullptr;
-    for (const std::optional<Earlier>* earlier : {&m_last, &m_wide}) {
+    for (const std::optional<Earlier>* earlier : {&m_last, &m_wide, &m_whole[static_cast<size_t>(mode)]}) {
         if (*earlier && (*earlier)->mode == mode && (*earlier)->version == version &&
             likeNarrows(pattern, (*earlier)->pattern)) {
             from = &**earlier;
@@ -160,6 +164,29 @@ std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::strin
             films.m_listed.push_back(row);
     }
     return films;
+}
+
+bool FilmSearch::holdWholeList(SearchMode mode, const QString& version)
+{
+    std::optional<Earlier>& whole = m_whole[static_cast<size_t>(mode)];
+    if (!m_heldFilms || version.isEmpty() || (whole && whole->version == version))
+        return false;
+    std::optional<std::vector<FoundFilm>> held = m_heldFilms(mode);
+    if (!held)
+        return false;
+    auto rows = std::make_shared<FoundFilms::Rows>();
+    rows->films = std::move(*held);
+    rows->searched.reserve(rows->films.size());
+    for (const FoundFilm& film : rows->films) {
+        const QString& value = mode == SearchMode::ByTitle ? film.title : film.runningTime;
+        rows->searched.push_back(value.isNull() ? QByteArray() : value.toUtf8());
+    }
+    FoundFilms films;
+    films.m_listed.resize(rows->films.size());
+    std::iota(films.m_listed.begin(), films.m_listed.end(), 0);
+    films.m_rows = std::move(rows);
+    whole = Earlier{mode, "%", std::move(films), version};
+    return true;
 }
 
 // What tells whether the films have changed since: on the file, the count of

@@ -3,6 +3,8 @@
 #include "store/OdbcApi.h"
 
 #include <QString>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,11 +67,17 @@ public:
     // letter upper-cased, "*" as "%", and "%" appended when there is none.
     static QString likePattern(const QString& searchText);
 
+    // The whole list as the program already holds it, in the order a search
+    // in mode lists it; nothing when it may no longer be the list's.
+    using HeldFilms = std::function<std::optional<std::vector<FoundFilm>>(SearchMode mode)>;
+    // Lets a search that would read the whole list pick among the held films instead.
+    void startFrom(HeldFilms heldFilms) { m_heldFilms = std::move(heldFilms); }
+
     // The films whose searched column matches pattern without regard to case,
     // in the order of that column. A failing query gives the rows read so far.
-    // An earlier result is narrowed instead of querying only when the catalogue
-    // has not changed since it was read and every film that the pattern can
-    // match is among its films.
+    // An earlier result, or the held films, are narrowed instead of querying
+    // only when the catalogue has not changed since they were read and every
+    // film that the pattern can match is among them.
     FoundFilms run(SearchMode mode, const QString& pattern);
 
 private:
@@ -82,6 +90,7 @@ private:
 
     FoundFilms query(SearchMode mode, const QString& pattern, bool* complete);
     std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, const QString& version);
+    bool holdWholeList(SearchMode mode, const QString& version);
     QString dataVersion();
 
     OdbcApi::Connection m_connection;
@@ -90,4 +99,7 @@ private:
     std::optional<Earlier> m_last;
     // The last queried result whose pattern ends with "%": the widest one to narrow from.
     std::optional<Earlier> m_wide;
+    HeldFilms m_heldFilms;
+    // The held films of each mode, as the result of "%".
+    std::array<std::optional<Earlier>, 2> m_whole;
 };

@@ -121,7 +121,7 @@ void switchMode(Recherche& dialog)
 }
 
 // What a window lists after one change of its text to typed, in a window of its own.
-QStringList listedByOneSearch(const CatalogueSession& catalogue, const QString& typed, bool byRunningTime)
+QStringList listedByOneSearch(CatalogueSession& catalogue, const QString& typed, bool byRunningTime)
 {
     Recherche fresh(catalogue);
     if (byRunningTime)
@@ -221,7 +221,7 @@ private:
     // The catalogue as the main window holds it, opened on first use (after
     // the case's own settings). A catalogue that cannot be reached is left
     // closed: the search then meets it as it would a server gone away.
-    const CatalogueSession& session()
+    CatalogueSession& session()
     {
         if (!m_session) {
             m_session = std::make_unique<CatalogueSession>(m_catalogue->databasePath());
@@ -381,6 +381,70 @@ private Q_SLOTS:
         typeMore(child<QLineEdit>(*dialog, "txtSearch"), QStringLiteral("l"));
         QCOMPARE(column(*dialog, 0), QStringList{"Alamo"});
         QCOMPARE(dialog->statusText(), QStringLiteral("1 Films"));
+    }
+
+    void aFirstKeyPicksAmongTheHeldFilmsWhatTheQueryLists()
+    {
+        // A new window starts from the films the main list holds; a search of
+        // its own, given none, reads the table.
+        FilmSearch query;
+        QCOMPARE(query.open(session().target(), QString()), FilmSearch::Opening::Opened);
+        for (const SearchMode mode : {SearchMode::ByTitle, SearchMode::ByRunningTime}) {
+            for (const QString& typed :
+                 {QStringLiteral("a"), QStringLiteral("*été*"), QStringLiteral("l'"), QStringLiteral("1h*"),
+                  QStringLiteral("_"), QStringLiteral("*"), QStringLiteral("100%"), QStringLiteral("x")}) {
+                const auto dialog = openWindow();
+                if (mode == SearchMode::ByRunningTime)
+                    switchMode(*dialog);
+                type(*dialog, typed);
+                const FoundFilms found = query.run(mode, FilmSearch::likePattern(typed));
+                QStringList titles;
+                QStringList runningTimes;
+                for (int i = 0; i < found.count(); ++i) {
+                    titles << found.at(i).title;
+                    runningTimes << found.at(i).runningTime;
+                }
+                QCOMPARE(column(*dialog, mode == SearchMode::ByTitle ? 0 : 1), titles);
+                QCOMPARE(column(*dialog, mode == SearchMode::ByTitle ? 1 : 0), runningTimes);
+            }
+        }
+    }
+
+    void heldFilmsServeOnlyWhileTheListIsUnchanged()
+    {
+        FilmSearch search;
+        QCOMPARE(search.open(session().target(), QString()), FilmSearch::Opening::Opened);
+        int asked = 0;
+        search.startFrom([&asked](SearchMode) {
+            ++asked;
+            return std::optional<std::vector<FoundFilm>>({{"1", "Film tenu", "1H00"}});
+        });
+        QCOMPARE(search.run(SearchMode::ByTitle, QStringLiteral("FILM%")).count(), 1);
+        QCOMPARE(search.run(SearchMode::ByTitle, QStringLiteral("%TENU%")).at(0).title,
+                 QStringLiteral("Film tenu"));
+        QCOMPARE(asked, 1);
+        // Someone else's change: the held films are asked for again.
+        QVERIFY(
+            m_catalogue->exec(QStringLiteral("UPDATE Films SET Titre = 'Zorro 2' WHERE Titre = 'Zorro'")));
+        search.run(SearchMode::ByTitle, QStringLiteral("Z%"));
+        QCOMPARE(asked, 2);
+        // Held films that are no longer the list's: the table is read.
+        search.startFrom([](SearchMode) { return std::optional<std::vector<FoundFilm>>(); });
+        QVERIFY(
+            m_catalogue->exec(QStringLiteral("UPDATE Films SET Titre = 'Zorro' WHERE Titre = 'Zorro 2'")));
+        const FoundFilms read = search.run(SearchMode::ByTitle, QStringLiteral("Z%"));
+        QCOMPARE(read.count(), 1);
+        QCOMPARE(read.at(0).title, QStringLiteral("Zorro"));
+    }
+
+    void changesByAnotherProgramShowAtTheFirstKey()
+    {
+        session(); // the main list has read the films
+        QVERIFY(m_catalogue->exec(QStringLiteral(
+            "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES ('Alamo', '2H41', '1');")));
+        const auto dialog = openWindow();
+        type(*dialog, QStringLiteral("a"));
+        QCOMPARE(column(*dialog, 0), (QStringList{"Alamo", "alien", "Amélie"}));
     }
 
     void narrowingMatchesAsSqliteDoes()
