@@ -3,6 +3,7 @@
 #include "store/ConnectionText.h"
 #include "store/DataControl.h"
 #include "store/Film.h"
+#include "store/FilmLoans.h"
 #include "store/SettingsRow.h"
 
 #include <QObject>
@@ -92,6 +93,9 @@ public:
     bool deleteCurrentFilm(QString* error = nullptr);
     // Reads the films again when the table changed since; the current film stays current.
     bool refreshFilms(QString* error = nullptr);
+    // The loans of the list: who has which film.
+    FilmLoans& loans() { return *m_loans; }
+
     // Whether someone else changed the settings since they were read (a server).
     bool settingsChangedElsewhere();
     // Writes the pending settings, checking that nobody changed them since they
@@ -107,6 +111,7 @@ Q_SIGNALS:
 
 private:
     bool openTables(QString* error);
+    void openLoans();
     bool lockFile(QString* error);
     bool checkOpenedFile(QString* error);
 
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<CatalogueLock> m_lock;
     DataControl m_films;
     DataControl m_settings;
+    std::unique_ptr<FilmLoans> m_loans;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_conversionProblem;
 };
