@@ -95,6 +95,7 @@ public:
     bool refreshFilms(QString* error = nullptr);
     // The loans of the list: who has which film.
     FilmLoans& loans() { return *m_loans; }
+    const FilmLoans& loans() const { return *m_loans; }
 
     // Whether someone else changed the settings since they were read (a server).
     bool settingsChangedElsewhere();

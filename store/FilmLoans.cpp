@@ -106,6 +106,7 @@ bool FilmLoans::reload(QString* error)
     m_out.reserve(static_cast<qsizetype>(loans.size()));
     for (const Loan& loan : loans)
         m_out.insert(loan.film, loan);
+    Q_EMIT changed();
     return true;
 }
 
@@ -166,7 +167,6 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
                               dueText.isEmpty() ? QVariant() : QVariant(dueText)},
                              &reason) == 1) {
         reload();
-        Q_EMIT changed();
         return true;
     }
     // Someone else lent it first, or deleted it meanwhile: the list shows the film as it now is.
@@ -178,7 +178,6 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
     else
         setError(error, FailureReason::explain(reason));
     reload();
-    Q_EMIT changed();
     return false;
 }
 
@@ -193,7 +192,6 @@ bool FilmLoans::giveBack(const Loan& loan, QString* error)
         return false;
     }
     reload();
-    Q_EMIT changed();
     if (ended == 0)
         setError(error, tr("Ce prêt à %1 a déjà été terminé par une autre personne : le film est marqué "
                            "rendu, ou a été supprimé.")

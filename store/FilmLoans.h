@@ -72,7 +72,8 @@ public:
     static QString frenchDate(const QDate& date);
 
 Q_SIGNALS:
-    // This program lent or took back a film.
+    // The films out were read again: after this program lent or took back a
+    // film, or when the list was read again (others' loans on a server).
     void changed();
 
 private:

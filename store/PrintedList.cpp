@@ -41,8 +41,12 @@ struct Field {
 QString filmsCommandText(OdbcApi::Engine engine)
 {
     using namespace Catalogue;
-    return QStringLiteral("select * from %1 order by %2")
-        .arg(quoted(Table::films()), SqlDialect::frenchOrder(engine, quoted(Film::title())));
+    // Each film once: a film has at most one open loan.
+    return QStringLiteral("select f.*, p.\"Emprunteur\" as \"Prêté à\" from %1 f left join \"Prêts\" p "
+                          "on p.\"Film\" = f.%3 and p.\"Rendu le\" is null order by %2")
+        .arg(quoted(Table::films()),
+             SqlDialect::frenchOrder(engine, QStringLiteral("f.") + quoted(Film::title())),
+             quoted(Film::number()));
 }
 
 bool readFilms(OdbcApi::Connection& connection, std::vector<FilmLine>& lines, QString* error)
@@ -56,7 +60,8 @@ bool readFilms(OdbcApi::Connection& connection, std::vector<FilmLine>& lines, QS
     using Film = Catalogue::Film;
     std::array fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
                       Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
-                      Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};
+                      Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd},
+                      Field{columnOf(films.columnNames(), QStringLiteral("Prêté à")), &FilmLine::borrower}};
     if (std::ranges::any_of(fields, [](const Field& field) { return field.column < 0; }))
         return fail(error,
                     QStringLiteral("La table des films n'a pas les colonnes %1, %2 et %3.")
@@ -112,3 +117,8 @@ bool read(const CatalogueTarget& catalogue, std::vector<FilmLine>& films, QStrin
 }
 
 } // namespace PrintedList
+
+QString FilmLine::printedTitle() const
+{
+    return borrower.isEmpty() ? titre : QStringLiteral("%1  (prêté à %2)").arg(titre, borrower);
+}
