@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
+#include "bench/LoanWorkloads.h"
 #include "bench/Workloads.h"
 #include "exchange/Exchange.h"
 #include "exchange/ListExport.h"
@@ -435,6 +436,12 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         repetitions, [] {}, [&] { bare.deleteFilm(bare.keyAt(bare.rowCount() / 3 + deleted++)); });
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
+    LoanWorkloads::run(
+        *liste, database,
+        [&](const auto& prepare, const auto& work) { return median(repetitions, prepare, work); },
+        [&](const QString& workload, double program, double bare) {
+            printRow(size, workload, program, bare);
+        });
 
     // A first key in a new search window runs the query; a key that can only
     // narrow what is listed works on the films the window already holds.

@@ -1,6 +1,7 @@
 #include "loans/frmprets.h"
 
 #include "services/MessageBox.h"
+#include "store/FailureReason.h"
 
 #include <QCollator>
 #include <QDialogButtonBox>
@@ -195,25 +196,26 @@ void frmprets::cmdRendre_Click()
 
 void frmprets::cmdHistoFilm_Click()
 {
-    const std::optional<Loan> loan = chosenLoan();
-    if (!loan)
-        return;
-    QString error;
-    const std::vector<Loan> history = m_loans.filmHistory(loan->film, &error);
-    showHistory(QStringLiteral("Historique du film « %1 » :").arg(loan->title), history);
+    if (const std::optional<Loan> loan = chosenLoan()) {
+        QString error;
+        std::vector<Loan> history = m_loans.filmHistory(loan->film, &error);
+        showHistory(QStringLiteral("Historique du film « %1 » :").arg(loan->title), history, error);
+    }
 }
 
 void frmprets::cmdHistoEmprunteur_Click()
 {
-    const std::optional<Loan> loan = chosenLoan();
-    if (!loan)
-        return;
-    showHistory(QStringLiteral("Historique de %1 :").arg(loan->borrower),
-                m_loans.borrowerHistory(loan->borrower));
+    if (const std::optional<Loan> loan = chosenLoan()) {
+        QString error;
+        std::vector<Loan> history = m_loans.borrowerHistory(loan->borrower, &error);
+        showHistory(QStringLiteral("Historique de %1 :").arg(loan->borrower), history, error);
+    }
 }
 
-void frmprets::showHistory(const QString& caption, const std::vector<Loan>& loans)
+void frmprets::showHistory(const QString& caption, const std::vector<Loan>& loans, const QString& error)
 {
+    if (!error.isEmpty())
+        MessageBox::show(this, FailureReason::explain(error), windowTitle(), MessageBox::Icon::Critical);
     m_historyCaption->setText(caption);
     m_history->clear();
     QList<QTreeWidgetItem*> items;

@@ -39,7 +39,7 @@ public:
 
 private:
     void buildControls();
-    void showHistory(const QString& caption, const std::vector<Loan>& loans);
+    void showHistory(const QString& caption, const std::vector<Loan>& loans, const QString& error);
     void updateButtons();
 
     FilmLoans& m_loans;

@@ -2,6 +2,7 @@
 
 #include "store/CatalogueScripts.h"
 #include "store/FailureReason.h"
+#include "store/SqlDialect.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -135,6 +136,14 @@ bool FilmLoans::filmExists(qint64 film, QString* error)
            statement.fetch(error);
 }
 
+qint64 FilmLoans::lastLoanNumber()
+{
+    OdbcApi::Statement key(m_connection);
+    return key.execute(SqlDialect::lastKeySql(m_connection.engine())) && key.fetch()
+               ? key.value(0).toLongLong()
+               : 0;
+}
+
 QString FilmLoans::refusalForOutFilm(qint64 film, QString* error)
 {
     const std::optional<Loan> loan = storedOutLoan(film, error);
@@ -144,7 +153,7 @@ QString FilmLoans::refusalForOutFilm(qint64 film, QString* error)
         .arg(loan->borrower, frenchDate(loan->lentOn.date()));
 }
 
-bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QString* error)
+bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QString* error, qint64* number)
 {
     QString name = borrower.simplified();
     if (name.isEmpty()) {
@@ -166,6 +175,8 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
                              {QString::number(film), name, timestamp(QDateTime::currentDateTime()),
                               dueText.isEmpty() ? QVariant() : QVariant(dueText)},
                              &reason) == 1) {
+        if (number)
+            *number = lastLoanNumber();
         reload();
         return true;
     }

@@ -54,7 +54,9 @@ public:
     // used by another loan, told apart from it only by case or accents, takes
     // that loan's spelling. Refused, in French, when the film is out already
     // (naming who has it since when) or no longer in the list.
-    bool lend(qint64 film, const QString& borrower, const QDate& due, QString* error = nullptr);
+    // number, when given, receives the new loan's number.
+    bool lend(qint64 film, const QString& borrower, const QDate& due, QString* error = nullptr,
+              qint64* number = nullptr);
     // Ends the open loan given (as the user saw it). Refused when that loan was
     // ended meanwhile, by someone else on a server.
     bool giveBack(const Loan& loan, QString* error = nullptr);
@@ -80,6 +82,7 @@ private:
     std::vector<Loan> read(const QString& condition, const QVariantList& params, QString* error);
     std::optional<Loan> storedOutLoan(qint64 film, QString* error);
     bool filmExists(qint64 film, QString* error);
+    qint64 lastLoanNumber();
     QString refusalForOutFilm(qint64 film, QString* error);
 
     OdbcApi::Connection& m_connection;
