@@ -439,8 +439,8 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
     LoanWorkloads::run(
         *liste, database,
         [&](const auto& prepare, const auto& work) { return median(repetitions, prepare, work); },
-        [&](const QString& workload, double program, double bare) {
-            printRow(size, workload, program, bare);
+        [&](const QString& workload, double program, double bareTime) {
+            printRow(size, workload, program, bareTime);
         });
 
     // A first key in a new search window runs the query; a key that can only

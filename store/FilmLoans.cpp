@@ -119,10 +119,10 @@ std::optional<Loan> FilmLoans::outLoan(qint64 film) const
     return *found;
 }
 
-std::optional<Loan> FilmLoans::storedOutLoan(qint64 film, QString* error)
+std::optional<Loan> FilmLoans::storedOutLoan(qint64 film)
 {
     std::vector<Loan> loans = read(QStringLiteral(" WHERE p.\"Film\" = ? AND p.\"Rendu le\" IS NULL"),
-                                   {QString::number(film)}, error);
+                                   {QString::number(film)}, nullptr);
     if (loans.empty())
         return std::nullopt;
     return loans.front();
@@ -144,9 +144,9 @@ qint64 FilmLoans::lastLoanNumber()
                : 0;
 }
 
-QString FilmLoans::refusalForOutFilm(qint64 film, QString* error)
+QString FilmLoans::refusalForOutFilm(qint64 film)
 {
-    const std::optional<Loan> loan = storedOutLoan(film, error);
+    const std::optional<Loan> loan = storedOutLoan(film);
     if (!loan)
         return {};
     return tr("Ce film est déjà prêté à %1 depuis le %2.\r\nIl doit être rendu avant d'être prêté à nouveau.")
@@ -181,7 +181,7 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
         return true;
     }
     // Someone else lent it first, or deleted it meanwhile: the list shows the film as it now is.
-    const QString refusal = isSecondOpenLoan(reason) ? refusalForOutFilm(film, nullptr) : QString();
+    const QString refusal = isSecondOpenLoan(reason) ? refusalForOutFilm(film) : QString();
     if (!refusal.isEmpty())
         setError(error, refusal);
     else if (reason.contains(QLatin1String("[23503]")))

@@ -80,10 +80,10 @@ Q_SIGNALS:
 
 private:
     std::vector<Loan> read(const QString& condition, const QVariantList& params, QString* error);
-    std::optional<Loan> storedOutLoan(qint64 film, QString* error);
+    std::optional<Loan> storedOutLoan(qint64 film);
     bool filmExists(qint64 film, QString* error);
     qint64 lastLoanNumber();
-    QString refusalForOutFilm(qint64 film, QString* error);
+    QString refusalForOutFilm(qint64 film);
 
     OdbcApi::Connection& m_connection;
     QHash<qint64, Loan> m_out;

@@ -250,6 +250,14 @@ private Q_SLOTS:
         for (const FilmLine& line : lines)
             printed << line.printedTitle();
         QCOMPARE(printed, titles);
+
+        // A list that could not receive the loans table (a read-only medium) still prints.
+        if (!TestCatalogue::onServer())
+            QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER \"Prêts des films supprimés\"")));
+        QVERIFY(catalogue.exec(QStringLiteral("DROP TABLE \"Prêts\"")));
+        QVERIFY2(PrintedList::read(liste->catalogue().target(), lines, &error), qPrintable(error));
+        QCOMPARE(lines.size(), size_t(4));
+        QCOMPARE(lines.back().printedTitle(), QStringLiteral("Zorro"));
     }
 };
 
