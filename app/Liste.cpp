@@ -286,7 +286,7 @@ void Liste::Command3_Click()
 {
     if (m_text1->text().trimmed().toDouble() <= 1)
         return showLastFilmKept();
-    if (MessageBox::show(this, QStringLiteral("Confirmez vous l'effacement ?"),
+    if (MessageBox::show(this, deletionQuestion(),
                          QStringLiteral("Effacement..."), MessageBox::Icon::None,
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
@@ -360,6 +360,7 @@ void Liste::showOthersChanges()
         return;
     if (m_catalogue.settingsChangedElsewhere())
         m_catalogue.reloadSettings();
+    m_catalogue.loans().reload();
     if (!m_catalogue.films().changedElsewhere() || !m_catalogue.refreshFilms())
         return;
     const qint64 current = m_catalogue.films().currentKey();

@@ -61,6 +61,10 @@ public:
     void mnuexport_Click();
     void mnuimport_Click();
     void about_Click();
+    // Loans: lend or take back the selected film, and the « Prêts » window.
+    void mnupreter_Click();
+    void mnurendre_Click();
+    void mnuprets_Click();
 
     QPushButton* button(const QString& name) const;
     PictureBox* picture(const QString& name) const;
@@ -96,6 +100,8 @@ private:
     bool failedOnServer();
     void showRefusedDeletion(const QString& error);
     void showLastFilmKept();
+    void markLentFilms();
+    QString deletionQuestion();
     // Shows what others changed in the list since it was read.
     void showOthersChanges();
 

@@ -106,6 +106,7 @@ void Liste::buildControls()
 
     m_dataGrid1 = new DataGrid(m_client);
     m_dataGrid1->setRecordSet(&m_catalogue.films());
+    markLentFilms();
     m_dataGrid1->setObjectName(QStringLiteral("DataGrid1"));
     m_dataGrid1->setGeometry(Twips::rect(240, 600, 8175, 5175));
     m_dataGrid1->setCaption(QStringLiteral("Liste des films DivX / MP4"));
@@ -222,6 +223,9 @@ void Liste::buildMenus()
     addAction(edition, "modifi", QStringLiteral("Modifier le film sélectionné"), &Liste::Command4_Click);
     addAction(edition, "supprim", QStringLiteral("Supprimer le film sélectionné"), &Liste::Command3_Click);
     addAction(edition, "sch", QStringLiteral("&Rechercher un film"), &Liste::Command6_Click);
+    edition->addSeparator();
+    addAction(edition, "mnupreter", QStringLiteral("&Prêter le film..."), &Liste::mnupreter_Click);
+    addAction(edition, "mnurendre", QStringLiteral("Re&ndre le film"), &Liste::mnurendre_Click);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* trier = options->addMenu(QStringLiteral("&Trier la liste"));
@@ -231,6 +235,7 @@ void Liste::buildMenus()
     m_trieduree->setCheckable(true);
     options->addSeparator();
     addAction(options, "personal", QStringLiteral("Ajout / Suppression de colonnes"), &Liste::personal_Click);
+    addAction(options, "mnuprets", QStringLiteral("&Prêts..."), &Liste::mnuprets_Click);
     addAction(options, "mnuserveur", QStringLiteral("&Liste partagée sur un serveur..."),
               &Liste::mnuserveur_Click);
     QAction* printSettings = options->addAction(QStringLiteral("Paramètres d'impression"));

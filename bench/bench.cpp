@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
+#include "bench/LoanWorkloads.h"
 #include "bench/Workloads.h"
 #include "exchange/Exchange.h"
 #include "exchange/ListExport.h"
@@ -633,6 +634,12 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
         repetitions, [] {}, [&] { bare.deleteFilm(bare.keyAt(bare.rowCount() / 3 + deleted++)); });
     printRow(size, QStringLiteral("suppression d'un film"), deleteProgram, deleteBare);
     MessageBox::takeShown();
+    LoanWorkloads::run(
+        *liste, database,
+        [&](const auto& prepare, const auto& work) { return median(repetitions, prepare, work); },
+        [&](const QString& workload, double program, double bareTime) {
+            printRow(size, workload, program, bareTime);
+        });
 
     benchmarkSearches(size, repetitions, *liste, &bare, QString());
 

@@ -159,14 +159,24 @@ QString titleOf(const QHash<QString, QString>& titles, const QString& element)
     return found == titles.cend() || found->isEmpty() ? element : *found;
 }
 
+// A loan of an entry: who borrowed it, when, and when it is due back.
+struct TellicoLoan {
+    QString borrower;
+    QString loanDate;
+    QString dueDate;
+};
+
 // Who borrowed each entry, by the entry's id.
-void readBorrowers(QXmlStreamReader& reader, QHash<QString, QString>& borrowers)
+void readBorrowers(QXmlStreamReader& reader, QHash<QString, TellicoLoan>& borrowers)
 {
     while (reader.readNextStartElement()) {
         const QString name = reader.attributes().value(QLatin1String("name")).toString();
         while (reader.readNextStartElement()) {
+            const QXmlStreamAttributes attributes = reader.attributes();
             if (reader.name() == u"loan")
-                borrowers.insert(reader.attributes().value(QLatin1String("entryRef")).toString(), name);
+                borrowers.insert(attributes.value(QLatin1String("entryRef")).toString(),
+                                 {name, attributes.value(QLatin1String("loanDate")).toString(),
+                                  attributes.value(QLatin1String("dueDate")).toString()});
             reader.skipCurrentElement();
         }
     }
@@ -245,15 +255,20 @@ private:
         const QString header = titleOf(m_titles, QStringLiteral("loaned"));
         for (auto loan = m_borrowers.cbegin(); loan != m_borrowers.cend(); ++loan) {
             const auto entry = m_entries.constFind(loan.key());
-            if (entry != m_entries.cend())
-                m_builder.setIn(static_cast<size_t>(*entry), header, loan.value());
+            if (entry == m_entries.cend())
+                continue;
+            m_builder.setIn(static_cast<size_t>(*entry), header, loan->borrower);
+            if (!loan->loanDate.isEmpty())
+                m_builder.setIn(static_cast<size_t>(*entry), QStringLiteral("Loan Date"), loan->loanDate);
+            if (!loan->dueDate.isEmpty())
+                m_builder.setIn(static_cast<size_t>(*entry), QStringLiteral("Due Date"), loan->dueDate);
         }
     }
 
     QXmlStreamReader m_reader;
     TableBuilder m_builder;
     QHash<QString, QString> m_titles;
-    QHash<QString, QString> m_borrowers;
+    QHash<QString, TellicoLoan> m_borrowers;
     QHash<QString, qsizetype> m_entries; // record of each entry id
 };
 
@@ -271,6 +286,7 @@ QString gcstarHeader(const QString& field)
         {QStringLiteral("country"), QStringLiteral("Country")},
         {QStringLiteral("format"), QStringLiteral("Format")},
         {QStringLiteral("borrower"), QStringLiteral("Loaned")},
+        {QStringLiteral("lendDate"), QStringLiteral("Loan Date")},
         {QStringLiteral("comment"), QStringLiteral("Comments")},
         {QStringLiteral("synopsis"), QStringLiteral("Plot Summary")},
         {QStringLiteral("rating"), QStringLiteral("Rating")},

@@ -329,7 +329,9 @@ void showAddedFilms(MainListAccess& liste, qsizetype added)
 {
     QWidget* parent = liste.dialogParent();
     QString error;
-    const bool reread = liste.catalogue().filmsControl().Refresh(&error);
+    // Films may come in lent: their loans are read with them.
+    const bool reread =
+        liste.catalogue().filmsControl().Refresh(&error) && liste.catalogue().loans().reload(&error);
     liste.ApplyCurrentSort();
     liste.RefreshFilmCount();
     const QString done =
@@ -373,6 +375,26 @@ void fail(QWidget* parent, const QString& text)
     MessageBox::show(parent, text, importTitle, MessageBox::Icon::Critical);
 }
 
+// When films are out, the user may add who has each of them as a last column of the table.
+std::optional<ListExport::AddedColumn> borrowerColumn(MainListAccess& liste)
+{
+    const FilmLoans& loans = liste.catalogue().loans();
+    if (loans.out().isEmpty() ||
+        MessageBox::show(
+            liste.dialogParent(),
+            QStringLiteral("Des films de la liste sont prêtés.\r\nAjouter au tableau une colonne "
+                           "« Prêté à » qui nomme l'emprunteur de chacun ?"),
+            exportTitle, MessageBox::Icon::Question, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
+        return std::nullopt;
+    return ListExport::AddedColumn{
+        QStringLiteral("Prêté à"), [&liste](int row) {
+            const RecordSet& films = liste.catalogue().films();
+            const qint64 film = films.valueAt(row, films.fieldIndex(Catalogue::Film::number())).toLongLong();
+            const std::optional<Loan> loan = liste.catalogue().loans().outLoan(film);
+            return loan ? loan->borrower : QString();
+        }};
+}
+
 } // namespace
 
 QList<int> shownColumns(const DataGrid& grid)
@@ -409,13 +431,16 @@ void exportList(MainListAccess& liste)
     const ListExport::Destination destination = ListExport::destination(chosen, filter);
     if (!FileDialog::replaceAccepted(destination.path, parent))
         return;
+    const std::optional<ListExport::AddedColumn> borrowers =
+        destination.format == ListExport::Format::Csv ? borrowerColumn(liste) : std::nullopt;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     bool saved = false;
     switch (destination.format) {
     case ListExport::Format::Csv:
-        saved = ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
-                                    shownColumns(liste.DataGrid1()), &error);
+        saved =
+            ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
+                                shownColumns(liste.DataGrid1()), &error, borrowers ? &*borrowers : nullptr);
         break;
     case ListExport::Format::Pdf:
         saved = savePrintedList(liste.catalogue(), destination.path, &error);

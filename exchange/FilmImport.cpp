@@ -79,6 +79,25 @@ ReadLine readLine(const Csv::Reader::Record& record, const ImportColumns& column
     return line;
 }
 
+// A date as the usual programs write it: "2026-11-02", "02/11/2026"; null when it is neither.
+QDate dateOf(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QDate iso = QDate::fromString(trimmed.left(10), Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(trimmed, QStringLiteral("dd/MM/yyyy"));
+}
+
+// A name in the borrower column; a yes or a no there says only whether the film is out.
+std::optional<FilmLending> lendingOf(const Csv::Reader::Record& record, const ImportColumns& columns)
+{
+    static const QStringList notNames{"oui", "non", "yes", "no", "true", "false", "x", "1", "0"};
+    const QString borrower = valueAt(record.fields, columns.borrower).simplified();
+    if (borrower.isEmpty() || notNames.contains(borrower.toLower()))
+        return std::nullopt;
+    return FilmLending{borrower, dateOf(valueAt(record.fields, columns.lentOn)),
+                       dateOf(valueAt(record.fields, columns.dueOn))};
+}
+
 } // namespace
 
 std::vector<Film> ImportPlan::filmsToAdd(bool withDuplicates) const
@@ -189,6 +208,7 @@ FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, const 
             continue;
         }
         Film& film = line.film;
+        film.lending = lendingOf(record, columns);
         ImportPlan::Duplicate duplicate;
         const bool isDuplicate = findDuplicate(film, duplicate);
         m_known[DuplicateKey::of(film.title)].push_back({film.title, film.runningTime, record.line});

@@ -36,6 +36,17 @@ std::array<QStringList, 3> fixedNames()
                         QStringLiteral("nombre cd")}};
 }
 
+// Headers of a loan's borrower, its date and its return date, folded.
+const std::array<QStringList, 3>& loanNames()
+{
+    static const std::array<QStringList, 3> names{
+        // Not « En prêt »: a column of the list that often holds only « oui ».
+        QStringList{"prete a", "emprunteur", "loaned", "loaned to", "borrower"},
+        QStringList{"prete le", "date du pret", "loan date", "lend date"},
+        QStringList{"retour prevu", "due date"}};
+    return names;
+}
+
 // English names of the usual extra columns, as catalogue programs head them.
 const std::array englishNames{
     Names{"realisateur", {"director"}},
@@ -124,6 +135,13 @@ ImportColumns ImportColumns::match(const QStringList& headers, const QStringList
         for (size_t i = 0; i < extraNames.size() && !used; ++i) {
             if (columns.extras.at(i) == none && extraNames.at(i).contains(folded)) {
                 columns.extras.at(i) = column;
+                used = true;
+            }
+        }
+        const std::array loan{&columns.borrower, &columns.lentOn, &columns.dueOn};
+        for (size_t i = 0; i < loan.size(); ++i) {
+            if (*loan.at(i) == none && loanNames().at(i).contains(folded)) {
+                *loan.at(i) = column;
                 used = true;
             }
         }

@@ -14,7 +14,12 @@ struct ImportColumns {
     int titre = none;
     int duree = none;
     int nbCd = none;
-    std::vector<int> extras;    // by extra column, counted from 0
+    std::vector<int> extras; // by extra column, counted from 0
+    // A film's loan: the borrower (a column that may feed an extra column
+    // too, « En prêt »), the date it was lent and the date it is due back.
+    int borrower = none;
+    int lentOn = none;
+    int dueOn = none;
     QStringList ignored;        // headers of the columns that feed nothing
     std::vector<int> ignoredAt; // and where they are
     QStringList inactive;       // of those, the ones named after an extra column not in use

@@ -109,17 +109,22 @@ Destination destination(const QString& chosenPath, const QString& selectedFilter
     return {named ? chosenPath : chosenPath + QLatin1Char('.') + extensionOf(format), format};
 }
 
-bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns)
+bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns,
+              const AddedColumn* added)
 {
     QStringList fields;
     for (const int column : columns)
         fields << model.headerData(column, Qt::Horizontal).toString();
+    if (added)
+        fields << added->caption;
     QByteArray chunk = QByteArrayLiteral("\xEF\xBB\xBF") + Csv::record(fields).toUtf8();
     const int rows = model.rowCount();
     for (int row = 0; row < rows; ++row) {
         fields.clear();
         for (const int column : columns)
             fields << model.index(row, column).data().toString();
+        if (added)
+            fields << added->text(row);
         chunk += Csv::record(fields).toUtf8();
         if (chunk.size() >= chunkSize || row + 1 == rows) {
             if (device.write(chunk) != chunk.size())
@@ -130,9 +135,10 @@ bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<in
     return chunk.isEmpty() || device.write(chunk) == chunk.size();
 }
 
-bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns, QString* error)
+bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns, QString* error,
+             const AddedColumn* added)
 {
-    return saveWhole(path, error, [&](QSaveFile& file) { return writeCsv(file, model, columns); });
+    return saveWhole(path, error, [&](QSaveFile& file) { return writeCsv(file, model, columns, added); });
 }
 
 bool saveHtml(const QString& path, const WebPage::Content& content, QString* error)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class DataR;
 class QAbstractItemModel;
@@ -34,11 +35,19 @@ QString filters();
 // the dialog; a file whose extension is not the format's gets it added.
 Destination destination(const QString& chosenPath, const QString& selectedFilter);
 
+// A column written after the model's: its caption, and its text for each row of the model.
+struct AddedColumn {
+    QString caption;
+    std::function<QString(int row)> text;
+};
+
 // The given columns of model, in that order, with their header captions,
 // then its rows in its order: UTF-8 with a byte-order mark, commas, CR LF.
-bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns);
+// An added column, when there is one, comes last.
+bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns,
+              const AddedColumn* added = nullptr);
 bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns,
-             QString* error = nullptr);
+             QString* error = nullptr, const AddedColumn* added = nullptr);
 bool saveHtml(const QString& path, const WebPage::Content& content, QString* error = nullptr);
 // The printed list, with its pages as the preview shows them, straight into a PDF file.
 bool savePdf(const QString& path, const DataR& report, QString* error = nullptr);

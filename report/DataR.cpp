@@ -216,6 +216,7 @@ void DataR::paintDetails(QPainter& painter, const ReportPages::Page& page) const
                                [&](double x) { return QLineF(x, top, x, bottom); });
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         for (const DetailText& text : detailTexts)
-            drawBox(painter, metrics, text.box, top, film.*text.field);
+            drawBox(painter, metrics, text.box, top,
+                    text.field == &FilmLine::titre ? film.printedTitle() : film.*text.field);
     }
 }

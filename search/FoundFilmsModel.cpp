@@ -39,12 +39,18 @@ QVariant FoundFilmsModel::data(const QModelIndex& index, int role) const
     const FoundFilm& found = film(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return isTitleColumn(index.column()) ? found.title : found.runningTime;
+        return isTitleColumn(index.column()) ? titleText(found) : found.runningTime;
     case KeyRole:
         return QStringLiteral("K") + found.number;
     default:
         return {};
     }
+}
+
+QString FoundFilmsModel::titleText(const FoundFilm& found) const
+{
+    const std::optional<Loan> loan = m_loans ? m_loans->outLoan(found.number.toLongLong()) : std::nullopt;
+    return loan ? QStringLiteral("%1  (prêté à %2)").arg(found.title, loan->borrower) : found.title;
 }
 
 QVariant FoundFilmsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/FilmLoans.h"
 #include "store/FilmSearch.h"
 
 #include <QAbstractTableModel>
@@ -17,6 +18,8 @@ public:
     static constexpr int KeyRole = Qt::UserRole;
 
     explicit FoundFilmsModel(QObject* parent = nullptr);
+    // A lent film's title says to whom, from the films out that loans last read.
+    void setLoans(const FilmLoans* loans) { m_loans = loans; }
 
     SearchMode mode() const { return m_mode; }
     // Rebuilds the columns for mode; the list is emptied.
@@ -33,6 +36,9 @@ public:
     bool isTitleColumn(int column) const;
 
 private:
+    QString titleText(const FoundFilm& found) const;
+
     FoundFilms m_films;
+    const FilmLoans* m_loans = nullptr;
     SearchMode m_mode = SearchMode::ByTitle;
 };

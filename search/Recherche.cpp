@@ -84,6 +84,7 @@ Recherche::Recherche(CatalogueSession& catalogue, QWidget* parent)
       m_catalogue(catalogue), m_results(new FoundFilmsModel(this))
 {
     setObjectName(QStringLiteral("Recherche"));
+    m_results->setLoans(&catalogue.loans());
     setWindowTitle(QStringLiteral("Rechercher un film..."));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

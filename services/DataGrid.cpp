@@ -39,10 +39,26 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        if (orientation == Qt::Vertical)
+            return rowMark(section, role);
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
             section >= static_cast<int>(m_grid.m_columns.size()))
             return {};
         return m_grid.m_columns[static_cast<size_t>(section)].caption;
+    }
+
+    QVariant rowMark(int row, int role) const
+    {
+        if (!m_grid.m_rowMarks || (role != Qt::DisplayRole && role != Qt::ToolTipRole) || row < 0 ||
+            row >= rowCount({}))
+            return {};
+        const auto [mark, tip] = m_grid.m_rowMarks(row);
+        return role == Qt::DisplayRole ? mark : tip;
+    }
+    void changeRowMarks()
+    {
+        if (rowCount({}) > 0)
+            Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount({}) - 1);
     }
 
     void beginInsertColumn(int position) { beginInsertColumns({}, position, position); }
@@ -477,4 +493,15 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         Q_EMIT mouseMoved();
     return QFrame::eventFilter(watched, event);
+}
+
+void DataGrid::setRowMarks(RowMarks marks)
+{
+    m_rowMarks = std::move(marks);
+    refreshRowMarks();
+}
+
+void DataGrid::refreshRowMarks()
+{
+    m_model->changeRowMarks();
 }

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QFrame>
 #include <QString>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -45,6 +47,12 @@ public:
     void setWidthTwips(double twips);
     void setHeightTwips(double twips);
 
+    // A short mark in the header of a row (empty for none) and its tooltip,
+    // asked for each row at its sorted position; marked again by refreshRowMarks().
+    using RowMarks = std::function<std::pair<QString, QString>(int row)>;
+    void setRowMarks(RowMarks marks);
+    void refreshRowMarks();
+
     QTableView* view() const;
     QString cellText(int row, int column) const;
     // The rows in the order that sorting the record set by sortText would give.
@@ -80,5 +88,6 @@ private:
     Model* m_model;
     RecordSet* m_recordSet = nullptr;
     std::vector<Column> m_columns;
+    RowMarks m_rowMarks;
     bool m_following = false;
 };

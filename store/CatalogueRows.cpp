@@ -105,6 +105,17 @@ public:
         return finish(done);
     }
 
+    bool hasTable(const QString& table)
+    {
+        sqlite3_stmt* statement = prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                                                         "AND name = ?"));
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(statement, 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
+        const bool found = statement && sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        return found;
+    }
+
     bool exec(const char* sql)
     {
         return finish(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK);
@@ -173,6 +184,12 @@ QStringList CatalogueRows::filmColumns()
            numbered("col", 9);
 }
 
+QStringList CatalogueRows::loanColumns()
+{
+    return {QStringLiteral("Numéro"),   QStringLiteral("Film"),         QStringLiteral("Emprunteur"),
+            QStringLiteral("Prêté le"), QStringLiteral("Retour prévu"), QStringLiteral("Rendu le")};
+}
+
 QStringList CatalogueRows::settingsColumns()
 {
     return numbered("visible", 10) + numbered("nom", 10) + numbered("taille", 10) + numbered("autre", 10) +
@@ -184,6 +201,8 @@ bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString
     rows = {};
     return readTable(connection, CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films, error) &&
            readTable(connection, CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings,
+                     error) &&
+           readTable(connection, CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans,
                      error);
 }
 
@@ -192,7 +211,9 @@ bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error)
     rows = {};
     SqliteFile file(path, SQLITE_OPEN_READONLY);
     const bool read = file.read(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
-                      file.read(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings);
+                      file.read(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
+                      (!file.hasTable(CatalogueRows::loansTable()) ||
+                       file.read(CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans));
     if (!read)
         setError(error, file.error());
     return read;
@@ -206,6 +227,7 @@ bool writeCatalogueFile(const QString& path, const CatalogueRows& rows, QString*
     const bool written =
         file.exec("BEGIN") && file.write(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
         file.write(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
+        file.write(CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans) &&
         file.exec("COMMIT");
     if (!written)
         setError(error, file.error());

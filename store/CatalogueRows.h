@@ -7,14 +7,17 @@
 #include <vector>
 
 // The whole content of a catalogue, as it moves between the file and a server:
-// every film with its number, and the settings row. A null QString is a
-// missing value.
+// every film with its number, the settings row, and every loan with its
+// number. A null QString is a missing value.
 struct CatalogueRows {
     static QStringList filmColumns();
     static QStringList settingsColumns();
+    static QStringList loanColumns();
+    static QString loansTable() { return QStringLiteral("Prêts"); }
 
     std::vector<QStringList> films;    // values in filmColumns() order
     std::vector<QStringList> settings; // values in settingsColumns() order
+    std::vector<QStringList> loans;    // values in loanColumns() order
 };
 
 // The one INSERT of the program's tables: rowCount rows of the given columns,
@@ -24,7 +27,7 @@ QString insertText(const QString& table, const QStringList& columns, int rowCoun
 // Reads a catalogue through a connection of the program (file or server).
 bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString* error = nullptr);
 
-// Reads a catalogue file directly, read-only.
+// Reads a catalogue file directly, read-only; a file made before loans existed has none.
 bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error = nullptr);
 
 // Writes rows into a new catalogue file at path (which must not exist yet).

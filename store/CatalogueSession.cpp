@@ -36,7 +36,7 @@ QStringList filmFields()
 
 CatalogueSession::CatalogueSession(QString filePath, QObject* parent)
     : QObject(parent), m_filePath(std::move(filePath)), m_films({}, Catalogue::Table::films()),
-      m_settings({}, Catalogue::Table::settings())
+      m_settings({}, Catalogue::Table::settings()), m_loans(std::make_unique<FilmLoans>(m_films.connection()))
 {
 }
 
@@ -121,10 +121,13 @@ bool CatalogueSession::open(QString* error)
         // A catalogue left in its earlier form still works inside the program (on a
         // read-only medium, say): its conversion is tried again at the next opening.
         m_conversionProblem.clear();
-        CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem);
+        if (CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem))
+            CatalogueUpgrade::addLoanTable(m_filePath, &m_conversionProblem);
     }
-    if (openTables(error))
+    if (openTables(error)) {
+        openLoans();
         return true;
+    }
     if (m_openFailure == OpenFailure::None)
         m_openFailure = OpenFailure::Unreadable;
     return false;
@@ -145,6 +148,19 @@ bool CatalogueSession::openTables(QString* error)
         return false;
     }
     return onServer() || checkOpenedFile(error);
+}
+
+// A list made before loans existed gets their table on the server; on a
+// file the conversion gave it, or said why not (the list stays usable).
+void CatalogueSession::openLoans()
+{
+    QString reason;
+    if (onServer() && !m_loans->reload() && !FilmLoans::addTableOnServer(m_films.connection(), &reason)) {
+        m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
+                                 "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
+                                  .arg(reason);
+    }
+    m_loans->reload();
 }
 
 // A folder whose path the connection text cannot carry leaves the file to the
@@ -297,6 +313,7 @@ bool CatalogueSession::deleteCurrentFilm(QString* error)
 {
     if (!m_films.Recordset().Delete(error))
         return false;
+    m_loans->reload();
     Q_EMIT filmsChanged();
     return true;
 }
@@ -308,6 +325,7 @@ bool CatalogueSession::refreshFilms(QString* error)
     if (!m_films.Refresh(error))
         return false;
     films.moveToKey(current);
+    m_loans->reload();
     return true;
 }
 

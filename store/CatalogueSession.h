@@ -3,6 +3,7 @@
 #include "store/ConnectionText.h"
 #include "store/DataControl.h"
 #include "store/Film.h"
+#include "store/FilmLoans.h"
 #include "store/FilmSearch.h"
 #include "store/SettingsRow.h"
 
@@ -97,6 +98,10 @@ public:
     // lists them, provided they are the list's as it stands: nothing pending,
     // nobody else's change since they were read.
     std::optional<std::vector<FoundFilm>> heldFilms(SearchMode mode);
+    // The loans of the list: who has which film.
+    FilmLoans& loans() { return *m_loans; }
+    const FilmLoans& loans() const { return *m_loans; }
+
     // Whether someone else changed the settings since they were read (a server).
     bool settingsChangedElsewhere();
     // Writes the pending settings, checking that nobody changed them since they
@@ -112,6 +117,7 @@ Q_SIGNALS:
 
 private:
     bool openTables(QString* error);
+    void openLoans();
     bool lockFile(QString* error);
     bool checkOpenedFile(QString* error);
 
@@ -120,6 +126,7 @@ private:
     std::unique_ptr<CatalogueLock> m_lock;
     DataControl m_films;
     DataControl m_settings;
+    std::unique_ptr<FilmLoans> m_loans;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_conversionProblem;
 };

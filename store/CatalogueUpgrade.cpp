@@ -1,5 +1,6 @@
 #include "store/CatalogueUpgrade.h"
 
+#include "store/CatalogueScripts.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <QDir>
@@ -264,6 +265,31 @@ bool reindex(const Database& database, const QList<QStringList>& schema, const Q
 }
 
 } // namespace
+
+bool addLoanTable(const QString& databasePath, QString* error)
+{
+    const Database database(databasePath);
+    // Read first: a catalogue that has its loans never waits for a write lock.
+    const auto present =
+        database.isOpen()
+            ? database.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name = 'Prêts'"))
+            : std::nullopt;
+    if (present && !present->isEmpty())
+        return true;
+    if (present && database.run(QStringLiteral("BEGIN IMMEDIATE")) &&
+        database.run(QString::fromUtf8(catalogue_scripts::loans)) && database.run(QStringLiteral("COMMIT")))
+        return true;
+    const QString detail = database.error();
+    database.run(QStringLiteral("ROLLBACK"));
+    if (error) {
+        *error = QStringLiteral("La liste de films « %1 » n'a pas pu recevoir la table des prêts (support en "
+                                "lecture seule, ou liste ouverte par un autre programme) : les prêts ne "
+                                "peuvent pas y être notés.\r\n\r\nDétail technique : %2")
+                     .arg(QDir::toNativeSeparators(databasePath), detail);
+    }
+    return false;
+}
 
 bool isAccessDatabase(const QString& path)
 {

@@ -17,6 +17,11 @@ namespace CatalogueUpgrade
 // as it is, with SQLite's words as a technical detail.
 bool removeTitleCollation(const QString& databasePath, QString* error = nullptr);
 
+// Adds the loans table, its rules and indexes to a catalogue file made before
+// loans existed; true when the file has them (also when it had them already).
+// Otherwise error says in French why loans cannot be kept in it.
+bool addLoanTable(const QString& databasePath, QString* error = nullptr);
+
 // Whether the file is a database of the Access format (Jet or ACE), which the
 // program cannot open; told by its signature, without opening it as a catalogue.
 bool isAccessDatabase(const QString& path);

@@ -2,8 +2,20 @@
 
 #include "store/Catalogue.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
+#include <optional>
+
+// A film out when it is brought in from another program's file: to whom,
+// since when and until when (either date may be unknown).
+struct FilmLending {
+    QString borrower;
+    QDate lentOn;
+    QDate dueOn;
+
+    bool operator==(const FilmLending&) const = default;
+};
 
 // One film as the windows handle it: the values of one row of the film table.
 // A null text is a missing value.
@@ -16,6 +28,8 @@ struct Film {
     // The row's version as read, on an engine that keeps one: a film changed by
     // someone else since is never overwritten blindly.
     QString version;
+    // For a film being added that comes in lent (an import); never read back with the film.
+    std::optional<FilmLending> lending{};
 
     bool operator==(const Film&) const = default;
 

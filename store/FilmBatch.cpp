@@ -2,6 +2,9 @@
 
 #include "store/CatalogueRows.h"
 #include "store/CatalogueSession.h"
+#include "store/SqlDialect.h"
+
+#include <QDateTime>
 
 namespace FilmBatch
 {
@@ -36,6 +39,25 @@ QVariantList valuesOf(const Film& film, const QStringList& columns)
         values << (value.isNull() ? QVariant() : QVariant(value));
     }
     return values;
+}
+
+// The film just added comes in lent: its loan goes into the same transaction.
+bool lendAdded(OdbcApi::Connection& connection, const FilmLending& lending, QString* error)
+{
+    OdbcApi::Statement key(connection);
+    if (!key.execute(SqlDialect::lastKeySql(connection.engine()), {}, error) || !key.fetch(error))
+        return false;
+    const QString film = key.value(0).toString();
+    key.release();
+    const QDateTime lentOn =
+        lending.lentOn.isValid() ? lending.lentOn.startOfDay() : QDateTime::currentDateTime();
+    return connection.execute(
+               insertText(CatalogueRows::loansTable(),
+                          {QStringLiteral("Film"), QStringLiteral("Emprunteur"), QStringLiteral("Prêté le"),
+                           QStringLiteral("Retour prévu")}),
+               {film, lending.borrower.simplified(), lentOn.toString(Qt::ISODateWithMs),
+                lending.dueOn.isValid() ? QVariant(lending.dueOn.toString(Qt::ISODate)) : QVariant()},
+               error) == 1;
 }
 
 } // namespace
@@ -73,7 +95,9 @@ Outcome add(const CatalogueSession& session, const std::vector<Film>& films, QSt
     for (qint64 done = 0; done < total; ++done) {
         if (progress && !progress(done, total))
             return Outcome::Cancelled;
-        if (!insert.execute(sql, valuesOf(films[static_cast<size_t>(done)], columns), error))
+        const Film& film = films[static_cast<size_t>(done)];
+        if (!insert.execute(sql, valuesOf(film, columns), error) ||
+            (film.lending && !lendAdded(connection, *film.lending, error)))
             return Outcome::Failed;
     }
     insert.release();

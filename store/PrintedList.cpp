@@ -6,7 +6,7 @@
 #include "store/SqlDialect.h"
 
 #include <algorithm>
-#include <array>
+#include <vector>
 
 namespace PrintedList
 {
@@ -38,11 +38,18 @@ struct Field {
     QString FilmLine::*member;
 };
 
-QString filmsCommandText(OdbcApi::Engine engine)
+// With the borrower of each film out, or, for a list made before loans that
+// could not receive their table (on a read-only medium), the films alone.
+QString filmsCommandText(OdbcApi::Engine engine, bool withLoans)
 {
     using namespace Catalogue;
-    return QStringLiteral("select * from %1 order by %2")
-        .arg(quoted(Table::films()), SqlDialect::frenchOrder(engine, quoted(Film::title())));
+    const QString order = SqlDialect::frenchOrder(engine, QStringLiteral("f.") + quoted(Film::title()));
+    if (!withLoans)
+        return QStringLiteral("select f.* from %1 f order by %2").arg(quoted(Table::films()), order);
+    // Each film once: a film has at most one open loan.
+    return QStringLiteral("select f.*, p.\"Emprunteur\" as \"Prêté à\" from %1 f left join \"Prêts\" p "
+                          "on p.\"Film\" = f.%3 and p.\"Rendu le\" is null order by %2")
+        .arg(quoted(Table::films()), order, quoted(Film::number()));
 }
 
 bool readFilms(OdbcApi::Connection& connection, std::vector<FilmLine>& lines, QString* error)
@@ -50,18 +57,21 @@ bool readFilms(OdbcApi::Connection& connection, std::vector<FilmLine>& lines, QS
     const QString unreadable = QStringLiteral("La table des films ne peut pas être lue.");
     OdbcApi::Statement films(connection);
     QString detail;
-    if (!films.execute(filmsCommandText(connection.engine()), {}, &detail))
+    if (!films.execute(filmsCommandText(connection.engine(), true), {}, &detail) &&
+        !films.execute(filmsCommandText(connection.engine(), false), {}, &detail))
         return fail(error, unreadable, detail);
 
     using Film = Catalogue::Film;
-    std::array fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
-                      Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
-                      Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};
+    std::vector fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
+                       Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
+                       Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};
     if (std::ranges::any_of(fields, [](const Field& field) { return field.column < 0; }))
         return fail(error,
                     QStringLiteral("La table des films n'a pas les colonnes %1, %2 et %3.")
                         .arg(Film::title(), Film::runningTime(), Film::cdCount()),
                     {});
+    if (const int lent = columnOf(films.columnNames(), QStringLiteral("Prêté à")); lent >= 0)
+        fields.push_back({lent, &FilmLine::borrower});
     // Some drivers only hand out the columns of a row from left to right.
     std::ranges::sort(fields, {}, &Field::column);
 
@@ -112,3 +122,8 @@ bool read(const CatalogueTarget& catalogue, std::vector<FilmLine>& films, QStrin
 }
 
 } // namespace PrintedList
+
+QString FilmLine::printedTitle() const
+{
+    return borrower.isEmpty() ? titre : QStringLiteral("%1  (prêté à %2)").arg(titre, borrower);
+}

@@ -15,6 +15,10 @@ struct FilmLine {
     QString titre;
     QString duree;
     QString nbCd;
+    QString borrower{}; // who has the film now; empty when it is not lent
+
+    // The title as the list prints it: a lent film says to whom.
+    QString printedTitle() const;
 };
 
 namespace PrintedList

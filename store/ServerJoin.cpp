@@ -4,6 +4,7 @@
 #include "store/CatalogueMaker.h"
 #include "store/CatalogueScripts.h"
 #include "store/ConnectionText.h"
+#include "store/FilmLoans.h"
 
 #include <QTemporaryDir>
 
@@ -122,6 +123,17 @@ bool runScript(OdbcApi::Connection& connection, const QString& script, QString* 
     return true;
 }
 
+// New rows of the table are numbered after those it holds.
+bool numberAfterRows(OdbcApi::Connection& connection, const QString& table, QString* error)
+{
+    OdbcApi::Statement numbering(connection);
+    const QString name = identifier(table);
+    return numbering.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'Numéro'), "
+                                            "coalesce(max(\"Numéro\"), 0) + 1, false) FROM %1")
+                                 .arg(name),
+                             {}, error);
+}
+
 // Every name written from here on is the judged schema's, whatever the search path held.
 bool fill(OdbcApi::Connection& connection, const Judgement& judgement, const CatalogueRows& rows,
           QString* error)
@@ -133,19 +145,22 @@ bool fill(OdbcApi::Connection& connection, const Judgement& judgement, const Cat
     if (judgement.content == Content::Empty &&
         !runScript(connection, QString::fromUtf8(catalogue_scripts::serverSchema), error))
         return false;
+    // A list made before loans existed gets their table before it is replaced.
     if (judgement.content == Content::Catalogue &&
-        (!statement.execute(QStringLiteral("DELETE FROM \"Films\""), {}, error) ||
+        (!FilmLoans::createTableOnServer(connection, error) ||
+         !statement.execute(QStringLiteral("DELETE FROM \"Prêts\""), {}, error) ||
+         !statement.execute(QStringLiteral("DELETE FROM \"Films\""), {}, error) ||
          !statement.execute(QStringLiteral("DELETE FROM \"Données\""), {}, error)))
         return false;
     statement.release();
-    OdbcApi::Statement numbering(connection);
     return insertRows(connection, CatalogueRows::filmColumns(), Catalogue::Table::films(), rows.films,
                       error) &&
            insertRows(connection, CatalogueRows::settingsColumns(), Catalogue::Table::settings(),
                       rows.settings, error) &&
-           numbering.execute(QStringLiteral("SELECT setval(pg_get_serial_sequence('\"Films\"', 'Numéro'), "
-                                            "coalesce(max(\"Numéro\"), 0) + 1, false) FROM \"Films\""),
-                             {}, error);
+           insertRows(connection, CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans,
+                      error) &&
+           numberAfterRows(connection, Catalogue::Table::films(), error) &&
+           numberAfterRows(connection, CatalogueRows::loansTable(), error);
 }
 
 bool starterRows(CatalogueRows& rows, QString* error)

@@ -48,6 +48,20 @@ QList<QStringList> rowsOf(const std::vector<Film>& films)
     return rows;
 }
 
+// "title|borrower|lent on|due on" of each film that comes in lent.
+QStringList lendingsOf(const std::vector<Film>& films)
+{
+    QStringList lent;
+    for (const Film& film : films) {
+        if (film.lending)
+            lent << QStringList{film.title, film.lending->borrower,
+                                film.lending->lentOn.toString(Qt::ISODate),
+                                film.lending->dueOn.toString(Qt::ISODate)}
+                        .join(QLatin1Char('|'));
+    }
+    return lent;
+}
+
 // "Cover 1" for a column ignored with one value.
 QStringList ignoredOf(const ImportPlan& plan)
 {
@@ -81,6 +95,7 @@ private Q_SLOTS:
                                       "Jean-Pierre Jeunet", "Comédie; Romance", QString()},
                                      {"Dîner de cons (Le)", "1H20", "1", "Francis Veber", "Comédie", "Paul"},
                                      {"Shoah", "9H26", "1", "Claude Lanzmann", QString(), QString()}}));
+        QCOMPARE(lendingsOf(plan.films), QStringList{"Dîner de cons (Le)|Paul|2026-11-02|"});
         QCOMPARE(plan.refused.size(), size_t{1});
         QCOMPARE(plan.refused.front().line, 3);
         QCOMPARE(plan.refused.front().reason, QStringLiteral("durée manquante"));
@@ -101,12 +116,13 @@ private Q_SLOTS:
                      {"La Haine", "1H38", "1", "Mathieu Kassovitz", "Drame", QString()},
                      {"Visiteurs (Les)", "1H47", "2", "Jean-Marie Poiré", "Comédie; Fantastique", "Paul"},
                      {"Shoah", "9H26", "4", "Claude Lanzmann", "Documentaire; Histoire", QString()}}));
+        QCOMPARE(lendingsOf(plan.films), QStringList{"Visiteurs (Les)|Paul||"});
         QCOMPARE(plan.refused.size(), size_t{1});
         QCOMPARE(plan.refused.front().line, 4);
         QVERIFY(plan.duplicates.empty());
         const QStringList ignored = ignoredOf(plan);
-        for (const char* expected : {"image 1", "Actors 1", "Plot Summary 1", "Comments 2",
-                                     "borrowings 1", "Rating 4", "lendDate 0", "Release Date 4"})
+        for (const char* expected : {"image 1", "Actors 1", "Plot Summary 1", "Comments 2", "borrowings 1",
+                                     "Rating 4", "Release Date 4"})
             QVERIFY2(ignored.contains(QLatin1String(expected)), qPrintable(ignored.join(QLatin1Char('|'))));
     }
 

@@ -492,6 +492,54 @@ private Q_SLOTS:
         QCOMPARE(gridColumn(*liste, 1).size(), 5);
         QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
     }
+
+    // When films are out, the export offers a last column naming each one's
+    // borrower; a file with such a column brings its loans in with its films,
+    // a yes or a no there lending nothing.
+    void loansGoOutInTheCsvAndComeBackIn()
+    {
+        TestCatalogue first(
+            catalogueSql(trickyFilms) +
+            QStringLiteral("INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\", \"Retour prévu\") "
+                           "VALUES (2, 'Hélène', '2026-12-01T10:00:00.000', '2027-01-15');\n"));
+        const QString declined = file(QStringLiteral("sans.csv"));
+        const QString path = file(QStringLiteral("prets.csv"));
+        {
+            const auto liste = first.start();
+            QVERIFY(liste);
+            auto shown = run(*liste, "mnuexport", declined, QString(), {MessageBox::Answer::No});
+            QCOMPARE(shown.first().text,
+                     QStringLiteral("Des films de la liste sont prêtés.\r\nAjouter au tableau "
+                                    "une colonne « Prêté à » qui nomme l'emprunteur de chacun ?"));
+            QVERIFY(!bytesOf(declined).contains("Prêté à"));
+            run(*liste, "mnuexport", path);
+        }
+        const QString exported = QString::fromUtf8(bytesOf(path));
+        QVERIFY2(
+            exported.startsWith(QStringLiteral("Titre,Durée,Nb CD,Réalisateur,En prêt,Prêté à\r\n")) &&
+                exported.contains(QStringLiteral(",\"Paul;\nle voisin\",Hélène\r\n")) &&
+                exported.contains(QStringLiteral("Zazie dans le métro,0H05,1,Louis Malle,,\r\n")),
+            qPrintable(exported));
+
+        TestCatalogue second(catalogueSql({trickyFilms.constLast()}) +
+                             QStringLiteral("DELETE FROM \"Prêts\";\n"));
+        const auto liste = second.start();
+        QVERIFY(liste);
+        run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
+        QCOMPARE(second.rows(QStringLiteral("SELECT f.Titre, p.Emprunteur FROM \"Prêts\" p JOIN Films f "
+                                            "ON f.\"Numéro\" = p.Film WHERE p.\"Rendu le\" IS NULL")),
+                 (QList<QStringList>{{"L'Été meurtrier", "Hélène"}}));
+        QCOMPARE(liste->catalogue().loans().out().size(), 1);
+
+        const QString yesNo = file(QStringLiteral("oui.csv"));
+        QFile written(yesNo);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write("Titre,Durée,Loaned\r\nAlien,1H57,oui\r\nBrazil,2H12,Marc\r\n");
+        written.close();
+        run(*liste, "mnuimport", yesNo, QString(), {MessageBox::Answer::Yes});
+        QCOMPARE(second.scalar(QStringLiteral("SELECT group_concat(Emprunteur) FROM \"Prêts\"")),
+                 QVariant(QStringLiteral("Hélène,Marc")));
+    }
 };
 
 QTEST_MAIN(TestExchange)

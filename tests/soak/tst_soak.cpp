@@ -127,6 +127,73 @@ void record(Outcome& outcome, const QString& line)
         outcome.conflicted.push_back(write);
 }
 
+// What the lending programs said, and the loans as the server holds them at the end.
+struct LoanOutcome {
+    struct Row {
+        qint64 film = 0;
+        QString borrower;
+        bool returned = false;
+    };
+    std::map<qint64, std::pair<qint64, QString>> savedLends; // loan -> film and client
+    std::multiset<qint64> savedReturns;                      // loans
+    std::vector<qint64> refusedReturns;
+    std::vector<QString> failures;
+    std::map<qint64, Row> rows; // loan -> as stored
+
+    qsizetype operations() const { return qsizetype(savedLends.size() + savedReturns.size()); }
+};
+
+// One line of a lending program (see "--loans" in testhost.cpp).
+void recordLoan(LoanOutcome& outcome, const QString& client, const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    const qint64 film = words.value(2).toLongLong();
+    const qint64 loan = words.value(3).toLongLong();
+    if (words.value(0) == QLatin1String("failed"))
+        outcome.failures.push_back(client + QLatin1Char(' ') + line);
+    else if (words.value(0) == QLatin1String("saved") && words.value(1) == QLatin1String("lend"))
+        outcome.savedLends[loan] = {film, client};
+    else if (words.value(0) == QLatin1String("saved") && words.value(1) == QLatin1String("return"))
+        outcome.savedReturns.insert(loan);
+    else if (words.value(0) == QLatin1String("refused") && words.value(1) == QLatin1String("return"))
+        outcome.refusedReturns.push_back(loan);
+}
+
+// A film is never out twice; every loan and return reported saved is stored
+// as reported, and nothing is stored that no program reported.
+QStringList loanFaults(const LoanOutcome& outcome)
+{
+    QStringList found;
+    std::map<qint64, int> outLoans;
+    for (const auto& [loan, row] : outcome.rows) {
+        if (!row.returned && ++outLoans[row.film] == 2)
+            found << QStringLiteral("film %1 out twice").arg(row.film);
+        if (!outcome.savedLends.contains(loan))
+            found << QStringLiteral("loan %1 stored though nobody reported it").arg(loan);
+        if (row.returned && !outcome.savedReturns.contains(loan))
+            found << QStringLiteral("loan %1 ended without a reported return").arg(loan);
+    }
+    for (const auto& [loan, lend] : outcome.savedLends) {
+        const auto row = outcome.rows.find(loan);
+        if (row == outcome.rows.end() || row->second.film != lend.first ||
+            row->second.borrower != lend.second)
+            found << QStringLiteral("loan %1 reported saved is not stored as reported").arg(loan);
+    }
+    const auto& returns = outcome.savedReturns;
+    for (auto loan = returns.begin(); loan != returns.end(); loan = returns.upper_bound(*loan)) {
+        const auto row = outcome.rows.find(*loan);
+        if (row == outcome.rows.end() || !row->second.returned)
+            found << QStringLiteral("return of loan %1 lost").arg(*loan);
+        if (returns.count(*loan) > 1)
+            found << QStringLiteral("loan %1 taken back twice").arg(*loan);
+    }
+    for (const qint64 loan : outcome.refusedReturns) {
+        if (!outcome.savedReturns.contains(loan))
+            found << QStringLiteral("return of loan %1 refused though nobody took it back").arg(loan);
+    }
+    return found;
+}
+
 } // namespace
 
 class tst_soak : public QObject
@@ -138,9 +205,14 @@ private Q_SLOTS:
     void checkerFindsFaults_data();
     void checkerFindsFaults();
     void nothingReportedSavedIsLost();
+    void loanCheckerFindsFaults_data();
+    void loanCheckerFindsFaults();
+    void loansAreNeverDoubledNorReturnsLost();
 
 private:
-    void startClient(TestCatalogue& catalogue, const QString& stopFile);
+    void startClient(TestCatalogue& catalogue, const QString& stopFile,
+                     const QString& mode = QStringLiteral("--soak"));
+    int sampleDoubleLoans();
     void readClients();
     int sampleFilmCount();
 
@@ -199,12 +271,12 @@ void tst_soak::checkerFindsFaults()
     QVERIFY2(found.size() == faultCount, qPrintable(found.join(QLatin1Char('\n'))));
 }
 
-void tst_soak::startClient(TestCatalogue& catalogue, const QString& stopFile)
+void tst_soak::startClient(TestCatalogue& catalogue, const QString& stopFile, const QString& mode)
 {
     Client client;
     client.name = QStringLiteral("c%1").arg(m_clients.size() + 1);
     client.process = std::make_unique<QProcess>();
-    catalogue.prepareHost(*client.process, {QStringLiteral("--soak"), stopFile, client.name,
+    catalogue.prepareHost(*client.process, {mode, stopFile, client.name,
                                             QString::number(QRandomGenerator::global()->generate())});
     client.process->start();
     m_clients.push_back(std::move(client));
@@ -383,6 +455,139 @@ void tst_soak::nothingReportedSavedIsLost()
                              .arg(found.size());
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     QVERIFY(writes > 0 && stopsDone >= 1);
+}
+
+// The check of the loans on small made-up runs: it must see each kind of fault.
+void tst_soak::loanCheckerFindsFaults_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("faultCount");
+    // c1 lends film 1 (loan 10), c2 is refused, c1 takes it back, c2 lends it (loan 11).
+    const QStringList run{"c1|saved lend 1 10", "c2|refused lend 1 0", "c1|saved return 1 10",
+                          "c2|refused return 1 10", "c2|saved lend 1 11"};
+    const QStringList stored{"10|1|c1|1", "11|1|c2|0"};
+    QTest::newRow("lent, taken back, lent again") << run << stored << 0;
+    QTest::newRow("a film out twice") << run << QStringList{"10|1|c1|0", "11|1|c2|0"} << 2;
+    QTest::newRow("a return lost") << QStringList{"c1|saved lend 1 10", "c1|saved return 1 10"}
+                                   << QStringList{"10|1|c1|0"} << 1;
+    QTest::newRow("a loan taken back twice")
+        << QStringList{"c1|saved lend 1 10", "c1|saved return 1 10", "c2|saved return 1 10"}
+        << QStringList{"10|1|c1|1"} << 1;
+    QTest::newRow("a return nobody made")
+        << QStringList{"c1|saved lend 1 10"} << QStringList{"10|1|c1|1"} << 1;
+    QTest::newRow("a return refused for nothing")
+        << QStringList{"c1|saved lend 1 10", "c2|refused return 1 10"} << QStringList{"10|1|c1|0"} << 1;
+    QTest::newRow("a loan nobody made") << run << stored + QStringList{"12|2|c3|0"} << 1;
+    QTest::newRow("a loan reported, not stored") << run << QStringList{"10|1|c1|1"} << 1;
+    QTest::newRow("a loan stored to another") << run << QStringList{"10|1|c1|1", "11|1|c3|0"} << 1;
+}
+
+void tst_soak::loanCheckerFindsFaults()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    QFETCH(int, faultCount);
+    LoanOutcome outcome;
+    for (const QString& line : lines)
+        recordLoan(outcome, line.section(QLatin1Char('|'), 0, 0), line.section(QLatin1Char('|'), 1));
+    for (const QString& row : rows) {
+        const QStringList fields = row.split(QLatin1Char('|'));
+        outcome.rows[fields.at(0).toLongLong()] = {fields.at(1).toLongLong(), fields.at(2),
+                                                   fields.at(3) == QLatin1String("1")};
+    }
+    const QStringList found = loanFaults(outcome);
+    QVERIFY2(found.size() == faultCount, qPrintable(found.join(QLatin1Char('\n'))));
+}
+
+int tst_soak::sampleDoubleLoans()
+{
+    OdbcApi::Statement count(m_sampler);
+    if (!count.execute(
+            QStringLiteral("SELECT count(*) FROM (SELECT \"Film\" FROM \"Prêts\" WHERE \"Rendu le\" "
+                           "IS NULL GROUP BY \"Film\" HAVING count(*) > 1) d")) ||
+        !count.fetch())
+        return -1;
+    return count.value(0).toInt();
+}
+
+// Eight programs lend and take back the same fifty films until they made at
+// least 500 loans and returns between them: no film is ever out twice, at any
+// sample or at the end, and every loan and return is stored as its program said.
+void tst_soak::loansAreNeverDoubledNorReturnsLost()
+{
+    constexpr int filmCount = 50;
+    constexpr int operations = 500;
+    QStringList films;
+    for (int i = 1; i <= filmCount; ++i)
+        films << QStringLiteral("film%1|%2|1").arg(i).arg(60 + i);
+    TestCatalogue catalogue(TestCatalogue::settingsSql() + TestCatalogue::filmsSql(films));
+    QVERIFY(TestCatalogue::onServer());
+    QVERIFY(catalogue.registerHostDataSource());
+    m_clients.clear();
+    m_sampler.close();
+    QVERIFY(m_sampler.open(catalogue.serverConnectionText()));
+    const QString stopFile = catalogue.folder() + QStringLiteral("/stop");
+    m_clock.start();
+    for (int i = 0; i < clientCount; ++i)
+        startClient(catalogue, stopFile, QStringLiteral("--loans"));
+    int doubles = 0;
+    int samples = 0;
+    LoanOutcome outcome;
+    // A bound on a hang, not a speed goal.
+    while (outcome.operations() < operations && m_clock.elapsed() < 600000) {
+        QTest::qWait(200);
+        readClients();
+        if (const int sampled = sampleDoubleLoans(); sampled >= 0) {
+            doubles += sampled;
+            ++samples;
+        }
+        outcome = {};
+        for (const Client& client : m_clients) {
+            for (const QString& line : client.lines)
+                recordLoan(outcome, client.name, line);
+        }
+    }
+    QFile stop(stopFile);
+    QVERIFY(stop.open(QIODevice::WriteOnly));
+    stop.close();
+    for (Client& client : m_clients)
+        QVERIFY2(client.process->waitForFinished(stopBoundMs) && client.process->exitCode() == 0,
+                 qPrintable(client.name + QStringLiteral(" did not end once told to stop")));
+    readClients();
+    outcome = {};
+    for (const Client& client : m_clients) {
+        QVERIFY2(client.lines.contains(QLatin1String("stopped")),
+                 qPrintable(client.lines.join(QLatin1Char('\n'))));
+        for (const QString& line : client.lines)
+            recordLoan(outcome, client.name, line);
+    }
+    OdbcApi::Statement stored(m_sampler);
+    QVERIFY(
+        stored.execute(QStringLiteral("SELECT \"Numéro\", \"Film\", \"Emprunteur\", \"Rendu le\" IS NOT NULL "
+                                      "FROM \"Prêts\"")));
+    while (stored.fetch())
+        outcome.rows[stored.value(0).toLongLong()] = {stored.value(1).toLongLong(),
+                                                      stored.value(2).toString(),
+                                                      stored.value(3).toString() == QLatin1String("1")};
+    const QStringList found = loanFaults(outcome);
+    qInfo().noquote() << QStringLiteral(
+                             "loans: %1 clients, %2 loans and %3 returns reported saved, %4 refused "
+                             "returns, %5 failures, %6 samples, films out twice: %7, faults: %8")
+                             .arg(clientCount)
+                             .arg(outcome.savedLends.size())
+                             .arg(outcome.savedReturns.size())
+                             .arg(outcome.refusedReturns.size())
+                             .arg(outcome.failures.size())
+                             .arg(samples)
+                             .arg(doubles)
+                             .arg(found.size());
+    QVERIFY(outcome.operations() >= operations);
+    QVERIFY(samples > 0);
+    QCOMPARE(doubles, 0);
+    QVERIFY2(outcome.failures.empty(),
+             qPrintable(QStringList(outcome.failures.begin(), outcome.failures.end()).join('\n')));
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_soak)

@@ -22,6 +22,13 @@
 //             when it refused to delete the last film, or "failed <kind>
 //             <reason>". <read> is the title the write read (empty for an
 //             addition), <token> "-" for a deletion;
+//   "--loans STOP CLIENT SEED": lend and take back films chosen at random,
+//             until the file STOP exists: a film out (as last read) is taken
+//             back, any other lent to CLIENT. Each try is announced, "try lend
+//             <film>" or "try return <film> <loan>", then its outcome:
+//             "saved lend <film> <loan>", "saved return <film> <loan>",
+//             "refused lend|return ..." when the program said someone else
+//             lent or took it back first, or "failed <kind> <reason>";
 //   "--rename OLD NEW": give the film OLD the title NEW through the modify
 //             dialog, printing "renamed" once it is reported saved.
 #include "app/Intro.h"
@@ -302,6 +309,41 @@ void soak(CatalogueSession& catalogue, const QStringList& arguments, QTextStream
     out << "stopped" << Qt::endl;
 }
 
+// A program lending and taking back the same films as others, each try
+// announced, then reported as the program reported it.
+void lendAndReturn(CatalogueSession& catalogue, const QStringList& arguments, QTextStream& out)
+{
+    const QString client = arguments.value(1);
+    std::mt19937 random(arguments.value(2).toUInt());
+    FilmLoans& loans = catalogue.loans();
+    RecordSet& films = catalogue.films();
+    out << "ready" << Qt::endl;
+    while (!QFile::exists(arguments.value(0))) {
+        QString error;
+        loans.reload(&error);
+        films.setCurrentPosition(static_cast<int>(random() % static_cast<unsigned>(films.RecordCount())));
+        const qint64 film = films.currentKey();
+        const std::optional<Loan> loan = loans.outLoan(film);
+        QString write = loan ? QStringLiteral("return %1 %2").arg(film).arg(loan->number)
+                             : QStringLiteral("lend %1").arg(film);
+        out << "try " << write << Qt::endl;
+        qint64 number = 0;
+        const bool saved =
+            loan ? loans.giveBack(*loan, &error) : loans.lend(film, client, {}, &error, &number);
+        if (!loan)
+            write += QStringLiteral(" %1").arg(number);
+        if (saved)
+            out << "saved " << write << Qt::endl;
+        else if (error.startsWith(QStringLiteral("Ce film est déjà prêté")) ||
+                 error.startsWith(QStringLiteral("Ce prêt")))
+            out << "refused " << write << Qt::endl;
+        else
+            out << "failed " << write.section(QLatin1Char(' '), 0, 0) << ' '
+                << FailureReason::explain(error).section(QLatin1Char('\r'), 0, 0) << Qt::endl;
+    }
+    out << "stopped" << Qt::endl;
+}
+
 // Searches and reads the printed list through connections of their own, as
 // the search window and the report do.
 void searchAndReport(const CatalogueSession& catalogue, const QString& text, QTextStream& out)
@@ -354,6 +396,8 @@ int main(int argc, char** argv)
         }
         if (started && mode == QLatin1String("--soak"))
             soak(liste.catalogue(), arguments.mid(3), out);
+        if (started && mode == QLatin1String("--loans"))
+            lendAndReturn(liste.catalogue(), arguments.mid(3), out);
         if (started && mode == QLatin1String("--rename"))
             rename(liste, arguments.value(3), arguments.value(4), out);
         if (started && mode == QLatin1String("--search"))

@@ -1,0 +1,253 @@
+#include "store/FilmLoans.h"
+
+#include "store/CatalogueScripts.h"
+#include "store/FailureReason.h"
+#include "store/SqlDialect.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace
+{
+
+// Every program adding the loans table to a list on a server takes this lock for its transaction.
+constexpr auto addTableLock = "SELECT pg_advisory_xact_lock(5065726965780024)";
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+QString selectLoans()
+{
+    return QStringLiteral("SELECT p.\"Numéro\", p.\"Film\", f.\"Titre\", p.\"Emprunteur\", p.\"Prêté le\", "
+                          "p.\"Retour prévu\", p.\"Rendu le\" FROM \"Prêts\" p JOIN \"Films\" f "
+                          "ON f.\"Numéro\" = p.\"Film\"");
+}
+
+QString timestamp(const QDateTime& moment)
+{
+    return moment.toString(Qt::ISODateWithMs);
+}
+
+// The database refused a second open loan of the film: SQLite says so in
+// words, PostgreSQL by its state.
+bool isSecondOpenLoan(const QString& diagnostic)
+{
+    return diagnostic.contains(QLatin1String("[23505]")) ||
+           diagnostic.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
+}
+
+QString goneText()
+{
+    return QStringLiteral("Ce film n'est plus dans la liste : une autre personne l'a supprimé.");
+}
+
+} // namespace
+
+FilmLoans::FilmLoans(OdbcApi::Connection& connection, QObject* parent)
+    : QObject(parent), m_connection(connection)
+{
+}
+
+bool FilmLoans::addTableOnServer(OdbcApi::Connection& connection, QString* error)
+{
+    OdbcApi::Transaction transaction(connection);
+    return transaction.begin(error) && createTableOnServer(connection, error) && transaction.commit(error);
+}
+
+bool FilmLoans::createTableOnServer(OdbcApi::Connection& connection, QString* error)
+{
+    OdbcApi::Statement statement(connection);
+    if (!statement.execute(QLatin1String(addTableLock), {}, error))
+        return false;
+    statement.closeCursor();
+    for (const QString& sql : QString::fromUtf8(catalogue_scripts::serverLoans).split(QLatin1Char(';'))) {
+        if (!sql.trimmed().isEmpty() && !statement.execute(sql, {}, error))
+            return false;
+    }
+    return true;
+}
+
+std::vector<Loan> FilmLoans::read(const QString& condition, const QVariantList& params, QString* error)
+{
+    std::vector<Loan> loans;
+    OdbcApi::Statement statement(m_connection);
+    const QString sql =
+        selectLoans() + condition + QStringLiteral(" ORDER BY p.\"Prêté le\" DESC, p.\"Numéro\" DESC");
+    if (!statement.execute(sql, params, error))
+        return loans;
+    while (statement.fetch(error)) {
+        Loan loan;
+        loan.number = statement.value(0).toLongLong();
+        loan.film = statement.value(1).toLongLong();
+        loan.title = statement.value(2).toString();
+        loan.borrower = statement.value(3).toString();
+        loan.lentOn = QDateTime::fromString(statement.value(4).toString(), Qt::ISODateWithMs);
+        loan.dueOn = QDate::fromString(statement.value(5).toString(), Qt::ISODate);
+        loan.returnedOn = QDateTime::fromString(statement.value(6).toString(), Qt::ISODateWithMs);
+        loans.push_back(std::move(loan));
+    }
+    return loans;
+}
+
+bool FilmLoans::reload(QString* error)
+{
+    QString reason;
+    const std::vector<Loan> loans = read(QStringLiteral(" WHERE p.\"Rendu le\" IS NULL"), {}, &reason);
+    if (!reason.isEmpty()) {
+        setError(error, FailureReason::explain(reason));
+        return false;
+    }
+    m_out.clear();
+    m_out.reserve(static_cast<qsizetype>(loans.size()));
+    for (const Loan& loan : loans)
+        m_out.insert(loan.film, loan);
+    Q_EMIT changed();
+    return true;
+}
+
+std::optional<Loan> FilmLoans::outLoan(qint64 film) const
+{
+    const auto found = m_out.constFind(film);
+    if (found == m_out.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<Loan> FilmLoans::storedOutLoan(qint64 film)
+{
+    std::vector<Loan> loans = read(QStringLiteral(" WHERE p.\"Film\" = ? AND p.\"Rendu le\" IS NULL"),
+                                   {QString::number(film)}, nullptr);
+    if (loans.empty())
+        return std::nullopt;
+    return loans.front();
+}
+
+bool FilmLoans::filmExists(qint64 film, QString* error)
+{
+    OdbcApi::Statement statement(m_connection);
+    return statement.execute(QStringLiteral("SELECT 1 FROM \"Films\" WHERE \"Numéro\" = ?"),
+                             {QString::number(film)}, error) &&
+           statement.fetch(error);
+}
+
+qint64 FilmLoans::lastLoanNumber()
+{
+    OdbcApi::Statement key(m_connection);
+    return key.execute(SqlDialect::lastKeySql(m_connection.engine())) && key.fetch()
+               ? key.value(0).toLongLong()
+               : 0;
+}
+
+QString FilmLoans::refusalForOutFilm(qint64 film)
+{
+    const std::optional<Loan> loan = storedOutLoan(film);
+    if (!loan)
+        return {};
+    return tr("Ce film est déjà prêté à %1 depuis le %2.\r\nIl doit être rendu avant d'être prêté à nouveau.")
+        .arg(loan->borrower, frenchDate(loan->lentOn.date()));
+}
+
+bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QString* error, qint64* number)
+{
+    QString name = borrower.simplified();
+    if (name.isEmpty()) {
+        setError(error, tr("Indiquez à qui le film est prêté."));
+        return false;
+    }
+    for (const QString& known : borrowers()) {
+        if (foldedName(known) == foldedName(name))
+            name = known;
+    }
+    QString reason;
+    if (!filmExists(film, &reason)) {
+        setError(error, reason.isEmpty() ? goneText() : FailureReason::explain(reason));
+        return false;
+    }
+    const QString dueText = due.isValid() ? due.toString(Qt::ISODate) : QString();
+    if (m_connection.execute(QStringLiteral("INSERT INTO \"Prêts\" (\"Film\", \"Emprunteur\", \"Prêté le\", "
+                                            "\"Retour prévu\") VALUES (?, ?, ?, ?)"),
+                             {QString::number(film), name, timestamp(QDateTime::currentDateTime()),
+                              dueText.isEmpty() ? QVariant() : QVariant(dueText)},
+                             &reason) == 1) {
+        if (number)
+            *number = lastLoanNumber();
+        reload();
+        return true;
+    }
+    // Someone else lent it first, or deleted it meanwhile: the list shows the film as it now is.
+    const QString refusal = isSecondOpenLoan(reason) ? refusalForOutFilm(film) : QString();
+    if (!refusal.isEmpty())
+        setError(error, refusal);
+    else if (reason.contains(QLatin1String("[23503]")))
+        setError(error, goneText());
+    else
+        setError(error, FailureReason::explain(reason));
+    reload();
+    return false;
+}
+
+bool FilmLoans::giveBack(const Loan& loan, QString* error)
+{
+    QString reason;
+    const qint64 ended = m_connection.execute(
+        QStringLiteral("UPDATE \"Prêts\" SET \"Rendu le\" = ? WHERE \"Numéro\" = ? AND \"Rendu le\" IS NULL"),
+        {timestamp(QDateTime::currentDateTime()), QString::number(loan.number)}, &reason);
+    if (ended < 0) {
+        setError(error, FailureReason::explain(reason));
+        return false;
+    }
+    reload();
+    if (ended == 0)
+        setError(error, tr("Ce prêt à %1 a déjà été terminé par une autre personne : le film est marqué "
+                           "rendu, ou a été supprimé.")
+                            .arg(loan.borrower));
+    return ended == 1;
+}
+
+std::vector<Loan> FilmLoans::filmHistory(qint64 film, QString* error)
+{
+    return read(QStringLiteral(" WHERE p.\"Film\" = ?"), {QString::number(film)}, error);
+}
+
+std::vector<Loan> FilmLoans::borrowerHistory(const QString& borrower, QString* error)
+{
+    std::vector<Loan> loans = read({}, {}, error);
+    const QString wanted = foldedName(borrower);
+    std::erase_if(loans, [&wanted](const Loan& loan) { return foldedName(loan.borrower) != wanted; });
+    return loans;
+}
+
+QStringList FilmLoans::borrowers(QString* error)
+{
+    OdbcApi::Statement statement(m_connection);
+    QStringList names;
+    if (!statement.execute(QStringLiteral("SELECT DISTINCT \"Emprunteur\" FROM \"Prêts\""), {}, error))
+        return names;
+    QHash<QString, QString> byFold;
+    while (statement.fetch(error)) {
+        const QString name = statement.value(0).toString();
+        byFold.insert(foldedName(name), name);
+    }
+    names = byFold.values();
+    QCollator french(QLocale(QLocale::French, QLocale::France));
+    std::ranges::sort(names,
+                      [&french](const QString& a, const QString& b) { return french.compare(a, b) < 0; });
+    return names;
+}
+
+QString FilmLoans::foldedName(const QString& name)
+{
+    static const QRegularExpression marks(QStringLiteral("\\p{Mn}+"));
+    return name.normalized(QString::NormalizationForm_D).remove(marks).toCaseFolded().simplified();
+}
+
+QString FilmLoans::frenchDate(const QDate& date)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(date, QStringLiteral("d MMMM yyyy"));
+}
