@@ -222,6 +222,8 @@ void Liste::buildMenus()
     addAction(edition, "modifi", QStringLiteral("Modifier le film sélectionné"), &Liste::Command4_Click);
     addAction(edition, "supprim", QStringLiteral("Supprimer le film sélectionné"), &Liste::Command3_Click);
     addAction(edition, "sch", QStringLiteral("&Rechercher un film"), &Liste::Command6_Click);
+    addAction(edition, "mnudoublons", QStringLiteral("Rechercher les &doublons..."),
+              &Liste::mnudoublons_Click);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* trier = options->addMenu(QStringLiteral("&Trier la liste"));

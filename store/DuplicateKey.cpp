@@ -1,6 +1,13 @@
 #include "store/DuplicateKey.h"
 
+#include "store/Catalogue.h"
+#include "store/RecordSet.h"
+
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <tuple>
 
 namespace DuplicateKey
 {
@@ -41,6 +48,11 @@ QString wordsOnly(const QString& text)
 
 const QString articles = QStringLiteral("le|la|les|l'|un|une|des|the");
 
+bool sameRunningTime(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString of(const QString& title)
@@ -70,9 +82,44 @@ Likeness compare(const QString& keyA, const QString& runningTimeA, const QString
 {
     if (keyA != keyB)
         return Likeness::Different;
-    return runningTimeA.trimmed().compare(runningTimeB.trimmed(), Qt::CaseInsensitive) == 0
-               ? Likeness::Probable
-               : Likeness::Possible;
+    return sameRunningTime(runningTimeA, runningTimeB) ? Likeness::Probable : Likeness::Possible;
+}
+
+std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& films)
+{
+    QHash<QString, std::vector<int>> groups;
+    groups.reserve(static_cast<qsizetype>(films.size()));
+    for (size_t i = 0; i < films.size(); ++i) {
+        QString key = of(films[i].first);
+        if (!key.isEmpty())
+            groups[std::move(key)].push_back(static_cast<int>(i));
+    }
+    std::vector<Pair> pairs;
+    for (const std::vector<int>& group : std::as_const(groups)) {
+        for (size_t a = 0; a < group.size(); ++a) {
+            for (size_t b = a + 1; b < group.size(); ++b) {
+                const bool probable = sameRunningTime(films[static_cast<size_t>(group[a])].second,
+                                                      films[static_cast<size_t>(group[b])].second);
+                pairs.push_back({group[a], group[b], probable ? Likeness::Probable : Likeness::Possible});
+            }
+        }
+    }
+    std::ranges::sort(pairs, [](const Pair& x, const Pair& y) {
+        return std::tuple(x.likeness != Likeness::Probable, x.first, x.second) <
+               std::tuple(y.likeness != Likeness::Probable, y.first, y.second);
+    });
+    return pairs;
+}
+
+std::vector<Pair> pairsAmong(const RecordSet& films)
+{
+    const int title = films.fieldIndex(Catalogue::Film::title());
+    const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
+    std::vector<std::pair<QString, QString>> list;
+    list.reserve(static_cast<size_t>(films.RecordCount()));
+    for (int position = 0; position < films.RecordCount(); ++position)
+        list.emplace_back(films.valueAt(position, title), films.valueAt(position, runningTime));
+    return pairsAmong(list);
 }
 
 } // namespace DuplicateKey
