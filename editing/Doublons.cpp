@@ -1,5 +1,6 @@
 #include "editing/Doublons.h"
 
+#include "editing/DuplicatePairsModel.h"
 #include "editing/Modif.h"
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
@@ -10,13 +11,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
-
-constexpr int keyRole = Qt::UserRole;
 
 QString counted(qsizetype count, const QString& one, const QString& many)
 {
@@ -36,12 +37,17 @@ Doublons::Doublons(MainListAccess& liste, std::function<void()> deleteCurrentFil
     m_resume->setWordWrap(true);
     layout->addWidget(m_resume);
 
-    m_lstDoublons = new QTreeWidget(this);
+    m_pairs = new DuplicatePairsModel(this);
+    m_lstDoublons = new QTableView(this);
     m_lstDoublons->setObjectName(QStringLiteral("lstDoublons"));
-    m_lstDoublons->setHeaderLabels(
-        {QStringLiteral("Titre"), QStringLiteral("Durée"), QStringLiteral("Nb CD")});
-    m_lstDoublons->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_lstDoublons->header()->setStretchLastSection(false);
+    m_lstDoublons->setModel(m_pairs);
+    m_lstDoublons->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lstDoublons->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lstDoublons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lstDoublons->setWordWrap(false);
+    m_lstDoublons->verticalHeader()->hide();
+    m_lstDoublons->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_lstDoublons->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(m_lstDoublons);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -56,11 +62,9 @@ Doublons::Doublons(MainListAccess& liste, std::function<void()> deleteCurrentFil
     connect(m_cmdModifier, &QPushButton::clicked, this, &Doublons::cmdModifier_Click);
     connect(m_cmdSupprimer, &QPushButton::clicked, this, &Doublons::cmdSupprimer_Click);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_lstDoublons, &QTreeWidget::itemSelectionChanged, this, &Doublons::enableCommands);
-    connect(m_lstDoublons, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        if (item->parent())
-            cmdModifier_Click();
-    });
+    connect(m_lstDoublons->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Doublons::enableCommands);
+    connect(m_lstDoublons, &QTableView::activated, this, &Doublons::cmdModifier_Click);
     resize(640, 420);
 }
 
@@ -73,16 +77,12 @@ void Doublons::open(MainListAccess& liste, const std::function<void()>& deleteCu
 
 void Doublons::showPairs()
 {
-    const std::vector<DuplicateKey::Pair> pairs = DuplicateKey::pairsAmong(m_liste.catalogue().films());
-    m_lstDoublons->clear();
-    qsizetype probable = 0;
-    for (const DuplicateKey::Pair& pair : pairs) {
-        const bool isProbable = pair.likeness == DuplicateKey::Likeness::Probable;
-        probable += isProbable ? 1 : 0;
-        addPair(isProbable ? QStringLiteral("Doublon probable") : QStringLiteral("Doublon possible"),
-                pair.first, pair.second);
-    }
-    m_lstDoublons->expandAll();
+    const RecordSet& films = m_liste.catalogue().films();
+    const std::vector<DuplicateKey::Pair> pairs = DuplicateKey::pairsAmong(films);
+    m_pairs->setPairs(films, pairs);
+    const auto probable = std::ranges::count_if(pairs, [](const DuplicateKey::Pair& pair) {
+        return pair.likeness == DuplicateKey::Likeness::Probable;
+    });
     const auto possible = static_cast<qsizetype>(pairs.size()) - probable;
     m_resume->setText(pairs.empty() ? QStringLiteral("Aucun doublon dans la liste.")
                                     : counted(probable, QStringLiteral("doublon probable"),
@@ -94,35 +94,25 @@ void Doublons::showPairs()
     enableCommands();
 }
 
-void Doublons::addPair(const QString& caption, int first, int second)
+int Doublons::chosenRow() const
 {
-    const RecordSet& films = m_liste.catalogue().films();
-    auto* pairItem = new QTreeWidgetItem(m_lstDoublons, {caption});
-    pairItem->setFlags(Qt::ItemIsEnabled);
-    pairItem->setFirstColumnSpanned(true);
-    for (const int position : {first, second}) {
-        const QStringList values{films.valueAt(position, films.fieldIndex(Catalogue::Film::title())),
-                                 films.valueAt(position, films.fieldIndex(Catalogue::Film::runningTime())),
-                                 films.valueAt(position, films.fieldIndex(Catalogue::Film::cdCount()))};
-        auto* filmItem = new QTreeWidgetItem(pairItem, values);
-        filmItem->setData(0, keyRole, films.keyAt(position));
-    }
+    const QModelIndexList rows = m_lstDoublons->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void Doublons::enableCommands()
 {
-    const QTreeWidgetItem* item = m_lstDoublons->currentItem();
-    const bool onFilm = item && item->isSelected() && item->parent();
+    const bool onFilm = chosenRow() >= 0;
     m_cmdModifier->setEnabled(onFilm);
     m_cmdSupprimer->setEnabled(onFilm);
 }
 
 bool Doublons::selectChosenFilm()
 {
-    const QTreeWidgetItem* item = m_lstDoublons->currentItem();
-    if (!item || !item->parent())
+    const int row = chosenRow();
+    if (row < 0)
         return false;
-    if (m_liste.catalogue().films().moveToKey(item->data(0, keyRole).toLongLong()))
+    if (m_liste.catalogue().films().moveToKey(m_pairs->keyAt(row)))
         return true;
     MessageBox::show(this, QStringLiteral("Ce film n'est plus dans la liste."), MessageBox::programTitle(),
                      MessageBox::Icon::Information);

@@ -6,7 +6,8 @@
 class MainListAccess;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
+class QTableView;
+class DuplicatePairsModel;
 
 // The films of the list that may be one film twice: pairs whose titles give
 // one key, the probable ones (same running time too) before the possible ones.
@@ -30,7 +31,8 @@ public:
     void cmdSupprimer_Click();
 
 private:
-    void addPair(const QString& caption, int first, int second);
+    // The row of the film chosen in the list, or -1.
+    int chosenRow() const;
     // Makes the film chosen here the main list's current film; false, and
     // said, when it is no longer in the list.
     bool selectChosenFilm();
@@ -39,7 +41,8 @@ private:
     MainListAccess& m_liste;
     std::function<void()> m_deleteCurrentFilm;
     QLabel* m_resume = nullptr;
-    QTreeWidget* m_lstDoublons = nullptr;
+    DuplicatePairsModel* m_pairs = nullptr;
+    QTableView* m_lstDoublons = nullptr;
     QPushButton* m_cmdModifier = nullptr;
     QPushButton* m_cmdSupprimer = nullptr;
 };

@@ -8,7 +8,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTableView>
 
 using namespace filmtest;
 
@@ -20,9 +20,9 @@ namespace
 const QStringList sixFilms{"Le Parrain|2H55|1", "Brazil|2H12|1",      "Parrain (Le)|2H55|2",
                            "Alien|1H57|1",      "Parrain, Le|3H00|1", "ALIEN !|1H50|1"};
 
-QTreeWidget* pairList(QWidget& dialog)
+QTableView* pairList(QWidget& dialog)
 {
-    return dialog.findChild<QTreeWidget*>(QStringLiteral("lstDoublons"));
+    return dialog.findChild<QTableView*>(QStringLiteral("lstDoublons"));
 }
 
 QPushButton* command(QWidget& dialog, const QString& name)
@@ -30,30 +30,35 @@ QPushButton* command(QWidget& dialog, const QString& name)
     return dialog.findChild<QPushButton*>(name);
 }
 
-// Each pair as "caption: title duration CDs | title duration CDs".
+// Each pair, two rows of the list, as "caption: title duration CDs | title duration CDs".
 QStringList pairsShown(QWidget& dialog)
 {
+    const QAbstractItemModel* list = pairList(dialog)->model();
+    const auto film = [list](int row) {
+        QStringList values;
+        for (int column = 1; column <= 3; ++column)
+            values << list->index(row, column).data().toString();
+        return values.join(QLatin1Char(' '));
+    };
     QStringList shown;
-    QTreeWidget* list = pairList(dialog);
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* pair = list->topLevelItem(i);
-        QStringList films;
-        for (int j = 0; j < pair->childCount(); ++j) {
-            const QTreeWidgetItem* film = pair->child(j);
-            films << film->text(0) + QLatin1Char(' ') + film->text(1) + QLatin1Char(' ') + film->text(2);
-        }
-        shown << pair->text(0) + QStringLiteral(": ") + films.join(QStringLiteral(" | "));
-    }
+    for (int row = 0; row + 1 < list->rowCount(); row += 2)
+        shown << list->index(row, 0).data().toString() + QStringLiteral(": ") + film(row) +
+                     QStringLiteral(" | ") + film(row + 1);
     return shown;
 }
 
-// Chooses the film of the given title in the first pair that holds it.
-void choose(QWidget& dialog, const QString& titre)
+// Chooses the first row that shows the film of the given title; its film's key.
+qint64 choose(QWidget& dialog, const QString& titre)
 {
-    const QList<QTreeWidgetItem*> found =
-        pairList(dialog)->findItems(titre, Qt::MatchExactly | Qt::MatchRecursive);
-    QVERIFY(!found.isEmpty());
-    pairList(dialog)->setCurrentItem(found.first());
+    QTableView* list = pairList(dialog);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex title = list->model()->index(row, 1);
+        if (title.data().toString() == titre) {
+            list->selectRow(row);
+            return title.data(Qt::UserRole).toLongLong();
+        }
+    }
+    return 0;
 }
 
 int storedCount(const TestCatalogue& catalogue, const QString& titre)
@@ -145,7 +150,7 @@ private Q_SLOTS:
         Liste* liste = m_liste.get();
         const TestCatalogue& catalogue = *m_catalogue;
 
-        choose(dialog, QStringLiteral("Alien"));
+        QVERIFY(choose(dialog, QStringLiteral("Alien")) != 0);
         QVERIFY(command(dialog, QStringLiteral("cmdSupprimer"))->isEnabled());
         MessageBox::queueAnswer(MessageBox::Answer::No);
         command(dialog, QStringLiteral("cmdSupprimer"))->click();
@@ -170,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(window);
         Doublons& dialog = *window;
         const TestCatalogue& catalogue = *m_catalogue;
-        choose(dialog, QStringLiteral("Parrain, Le"));
+        QVERIFY(choose(dialog, QStringLiteral("Parrain, Le")) != 0);
         QString opened;
         whenModal<Modif>([&](Modif& modif) {
             opened = box(&modif, QStringLiteral("titre"))->text();
@@ -193,8 +198,7 @@ private Q_SLOTS:
         QVERIFY(window);
         Doublons& dialog = *window;
         Liste* liste = m_liste.get();
-        choose(dialog, QStringLiteral("Alien"));
-        const qint64 alien = pairList(dialog)->currentItem()->data(0, Qt::UserRole).toLongLong();
+        const qint64 alien = choose(dialog, QStringLiteral("Alien"));
         QVERIFY(liste->catalogue().films().moveToKey(alien));
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->Command3_Click();
