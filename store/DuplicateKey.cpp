@@ -3,7 +3,6 @@
 #include "store/Catalogue.h"
 #include "store/RecordSet.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -15,21 +14,31 @@ namespace DuplicateKey
 namespace
 {
 
+bool isAscii(const QString& text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Lower case without accents; ligatures spelled out, typographic apostrophes made plain.
 QString folded(const QString& title)
 {
+    // Most titles are plain ASCII, which has nothing to decompose.
+    if (isAscii(title)) {
+        QString text = title.toLower();
+        text.replace(QLatin1Char('`'), QLatin1Char('\''));
+        return text.simplified();
+    }
     const QString decomposed = title.normalized(QString::NormalizationForm_KD);
-    QString text;
-    text.reserve(decomposed.size());
+    QString text(decomposed.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const QChar c : decomposed) {
         if (c.category() == QChar::Mark_NonSpacing)
             continue;
-        if (c == QChar(u'’') || c == QChar(u'‘') || c == QChar(u'`'))
-            text += QLatin1Char('\'');
-        else
-            text += c;
+        const bool apostrophe = c == QChar(u'’') || c == QChar(u'‘') || c == QChar(u'`');
+        *out++ = apostrophe ? QLatin1Char('\'') : c;
     }
-    text = text.toCaseFolded();
+    text.truncate(out - text.constData());
+    text = std::move(text).toCaseFolded();
     text.replace(QChar(u'œ'), QLatin1String("oe"));
     text.replace(QChar(u'æ'), QLatin1String("ae"));
     return text.simplified();
@@ -48,6 +57,21 @@ QString wordsOnly(const QString& text)
 
 const QString articles = QStringLiteral("le|la|les|l'|un|une|des|the");
 
+// The words after a leading article, or all of them when none leads or nothing follows it.
+QString withoutLeadingArticle(const QString& words)
+{
+    static const QStringList leading{"le", "la", "les", "un", "une", "des", "the"};
+    qsizetype start = 0;
+    if (words.startsWith(QLatin1String("l'"))) {
+        start = words.size() > 2 && words.at(2) == QLatin1Char(' ') ? 3 : 2;
+    } else {
+        const qsizetype space = words.indexOf(QLatin1Char(' '));
+        if (space > 0 && leading.contains(QStringView(words).left(space)))
+            start = space + 1;
+    }
+    return start > 0 && start < words.size() ? words.mid(start) : words;
+}
+
 bool sameRunningTime(const QString& a, const QString& b)
 {
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
@@ -62,17 +86,9 @@ QString of(const QString& title)
     // "Il était une fois dans l'Ouest, la" but not "Loin de la".
     static const QRegularExpression trailing(
         QStringLiteral("^(.+?)\\s*(?:,|\\()\\s*(?:%1)\\s*\\)?$").arg(articles));
-    static const QRegularExpression leading(QStringLiteral("^(?:l' ?|(?:%1) )(.+)$").arg(articles));
-    QString words;
-    const QRegularExpressionMatch atEnd = trailing.match(text);
-    if (atEnd.hasMatch()) {
-        words = wordsOnly(atEnd.captured(1));
-    } else {
-        words = wordsOnly(text);
-        const QRegularExpressionMatch atStart = leading.match(words);
-        if (atStart.hasMatch())
-            words = atStart.captured(1);
-    }
+    const bool setApart = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('('));
+    const QRegularExpressionMatch atEnd = setApart ? trailing.match(text) : QRegularExpressionMatch();
+    QString words = atEnd.hasMatch() ? wordsOnly(atEnd.captured(1)) : withoutLeadingArticle(wordsOnly(text));
     words.remove(QLatin1Char('\''));
     return words.simplified();
 }
@@ -87,22 +103,27 @@ Likeness compare(const QString& keyA, const QString& runningTimeA, const QString
 
 std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& films)
 {
-    QHash<QString, std::vector<int>> groups;
-    groups.reserve(static_cast<qsizetype>(films.size()));
+    // Sorted by key, the films of one key follow each other, in the order of the list.
+    std::vector<std::pair<QString, int>> keyed;
+    keyed.reserve(films.size());
     for (size_t i = 0; i < films.size(); ++i) {
         QString key = of(films[i].first);
         if (!key.isEmpty())
-            groups[std::move(key)].push_back(static_cast<int>(i));
+            keyed.emplace_back(std::move(key), static_cast<int>(i));
     }
+    std::ranges::sort(keyed);
     std::vector<Pair> pairs;
-    for (const std::vector<int>& group : std::as_const(groups)) {
-        for (size_t a = 0; a < group.size(); ++a) {
-            for (size_t b = a + 1; b < group.size(); ++b) {
-                const bool probable = sameRunningTime(films[static_cast<size_t>(group[a])].second,
-                                                      films[static_cast<size_t>(group[b])].second);
-                pairs.push_back({group[a], group[b], probable ? Likeness::Probable : Likeness::Possible});
+    for (auto group = keyed.begin(); group != keyed.end();) {
+        const auto end = std::find_if(group, keyed.end(),
+                                      [&group](const auto& film) { return film.first != group->first; });
+        for (auto a = group; a != end; ++a) {
+            for (auto b = a + 1; b != end; ++b) {
+                const bool probable = sameRunningTime(films[static_cast<size_t>(a->second)].second,
+                                                      films[static_cast<size_t>(b->second)].second);
+                pairs.push_back({a->second, b->second, probable ? Likeness::Probable : Likeness::Possible});
             }
         }
+        group = end;
     }
     std::ranges::sort(pairs, [](const Pair& x, const Pair& y) {
         return std::tuple(x.likeness != Likeness::Probable, x.first, x.second) <
