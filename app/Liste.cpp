@@ -6,6 +6,7 @@
 #include "backup/frmcopie.h"
 #include "backup/frmserveur.h"
 #include "columns/frmcol.h"
+#include "editing/Doublons.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
 #include "exchange/Exchange.h"
@@ -377,6 +378,11 @@ void Liste::mnuexport_Click()
 void Liste::mnuimport_Click()
 {
     Exchange::importFilms(*this);
+}
+
+void Liste::mnudoublons_Click()
+{
+    Doublons::open(*this, [this] { Command3_Click(); });
 }
 
 void Liste::about_Click()

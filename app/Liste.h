@@ -60,6 +60,7 @@ public:
     void mnuserveur_Click();
     void mnuexport_Click();
     void mnuimport_Click();
+    void mnudoublons_Click();
     void about_Click();
     // Loans: lend or take back the selected film, and the « Prêts » window.
     void mnupreter_Click();

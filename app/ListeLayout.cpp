@@ -223,6 +223,8 @@ void Liste::buildMenus()
     addAction(edition, "modifi", QStringLiteral("Modifier le film sélectionné"), &Liste::Command4_Click);
     addAction(edition, "supprim", QStringLiteral("Supprimer le film sélectionné"), &Liste::Command3_Click);
     addAction(edition, "sch", QStringLiteral("&Rechercher un film"), &Liste::Command6_Click);
+    addAction(edition, "mnudoublons", QStringLiteral("Rechercher les &doublons..."),
+              &Liste::mnudoublons_Click);
     edition->addSeparator();
     addAction(edition, "mnupreter", QStringLiteral("&Prêter le film..."), &Liste::mnupreter_Click);
     addAction(edition, "mnurendre", QStringLiteral("Re&ndre le film"), &Liste::mnurendre_Click);

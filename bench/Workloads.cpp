@@ -6,6 +6,7 @@
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 
+#include <QFile>
 #include <QLineEdit>
 
 // The dialogs are built and driven as a user would, without being shown.
@@ -35,4 +36,18 @@ void importFileAsMenuEntry(Liste& liste, const QString& path)
     MessageBox::queueAnswer(MessageBox::Answer::Yes);
     liste.mnuimport_Click();
     MessageBox::takeShown();
+}
+
+// The peak resident size of this process image (VmHWM); unlike getrusage's
+// figure it does not carry over what the parent held when it started us.
+long peakMemoryKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }

@@ -8,3 +8,5 @@ class Liste;
 void addFilmAsNewFilmDialog(Liste& liste, const QString& titre, const QString& duree);
 void modifyFilmAsModifyDialog(Liste& liste, const QString& titre);
 void importFileAsMenuEntry(Liste& liste, const QString& path);
+// The peak resident size of this process, in kilobytes; -1 when unknown.
+long peakMemoryKilobytes();

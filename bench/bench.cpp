@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
+#include "bench/ImportWorkloads.h"
 #include "bench/LoanWorkloads.h"
 #include "bench/Workloads.h"
 #include "exchange/Exchange.h"
@@ -45,6 +46,8 @@ namespace
 constexpr int serverSize = 100000;
 // The size of the list whose web page is opened in a browser.
 constexpr int webPageSize = 20000;
+// The size of the Tellico collection imported.
+constexpr int tellicoSize = 20000;
 
 QTextStream& out()
 {
@@ -102,20 +105,6 @@ void printRow(int size, const QString& workload, double program, double bare)
                  .arg(bare > 0 ? QString::number(bare, 'f', 1) : QStringLiteral("-"))
                  .arg(bare > 0 ? QString::number(program / bare, 'f', 2) : QStringLiteral("-"));
     out().flush();
-}
-
-// The peak resident size of this process image (VmHWM); unlike getrusage's
-// figure it does not carry over what the parent held when it started us.
-long peakMemoryKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Reports on standard output, once the list has been drawn, the peak memory of
@@ -661,6 +650,7 @@ void benchmarkSize(int size, int repetitions, const QString& executable)
              layoutProgram, layoutBare);
 
     benchmarkImport(size, repetitions, *liste, bare, folder.path());
+    benchmarkDuplicateSearch(size, repetitions, *liste, printRow);
     benchmarkWebExport(size, repetitions, *liste, folder.path());
 
     // Last: once the driver manager has seen the data source registered for the
@@ -690,7 +680,8 @@ int main(int argc, char** argv)
                  "médianes en millisecondes et leur rapport, en tableau Markdown. Puis la page web\n"
                  "hors ligne d'une liste de 20000 films aux neuf colonnes supplémentaires : sa taille\n"
                  "et sa recherche dans Chromium sans écran (ignorée sans chromium, chromium-driver\n"
-                 "et python3-selenium).\n";
+                 "et python3-selenium). Enfin l'importation d'une collection Tellico de 20000 films\n"
+                 "avec leurs couvertures, et sa mémoire maximale.\n";
         return 0;
     }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
@@ -699,6 +690,17 @@ int main(int argc, char** argv)
         return saverProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--web-page")) {
         benchmarkWebPage(arguments.at(2).toInt(), arguments.at(3).toInt());
+        return 0;
+    }
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--tellico")) {
+        QTemporaryDir folder;
+        const auto liste =
+            generatedCatalogue(folder.path(), QStringLiteral("PelirexBenchTellico"), 1000, false)
+                ? startListe()
+                : nullptr;
+        if (liste)
+            benchmarkTellicoImport(arguments.at(2).toInt(), arguments.at(3).toInt(), *liste, folder.path(),
+                                   printRow);
         return 0;
     }
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
@@ -738,5 +740,6 @@ int main(int argc, char** argv)
     for (const int size : sizes)
         runChild(QStringLiteral("--one-size"), size);
     runChild(QStringLiteral("--web-page"), webPageSize);
+    runChild(QStringLiteral("--tellico"), tellicoSize);
     return 0;
 }

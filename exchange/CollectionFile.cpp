@@ -33,9 +33,11 @@ class TableBuilder
 public:
     explicit TableBuilder(Table& table) : m_table(table) {}
 
-    void startRecord()
+    // Starts a record and gives its place in the table.
+    size_t startRecord()
     {
         m_table.records.push_back({static_cast<int>(m_table.records.size()) + 1, {}, false});
+        return m_table.records.size() - 1;
     }
 
     void set(const QString& header, const QString& value)
@@ -241,8 +243,9 @@ private:
 
     void readEntry()
     {
-        m_builder.startRecord();
-        m_entries.insert(m_reader.attributes().value(QLatin1String("id")).toString(), m_entries.size());
+        // Two entries with one id are two records; a loan goes to the last of them.
+        const size_t record = m_builder.startRecord();
+        m_entries.insert(m_reader.attributes().value(QLatin1String("id")).toString(), record);
         while (m_reader.readNextStartElement()) {
             const QString header = titleOf(m_titles, m_reader.name().toString());
             m_builder.set(header, fieldValue(m_reader));
@@ -257,11 +260,11 @@ private:
             const auto entry = m_entries.constFind(loan.key());
             if (entry == m_entries.cend())
                 continue;
-            m_builder.setIn(static_cast<size_t>(*entry), header, loan->borrower);
+            m_builder.setIn(*entry, header, loan->borrower);
             if (!loan->loanDate.isEmpty())
-                m_builder.setIn(static_cast<size_t>(*entry), QStringLiteral("Loan Date"), loan->loanDate);
+                m_builder.setIn(*entry, QStringLiteral("Loan Date"), loan->loanDate);
             if (!loan->dueDate.isEmpty())
-                m_builder.setIn(static_cast<size_t>(*entry), QStringLiteral("Due Date"), loan->dueDate);
+                m_builder.setIn(*entry, QStringLiteral("Due Date"), loan->dueDate);
         }
     }
 
@@ -269,7 +272,7 @@ private:
     TableBuilder m_builder;
     QHash<QString, QString> m_titles;
     QHash<QString, TellicoLoan> m_borrowers;
-    QHash<QString, qsizetype> m_entries; // record of each entry id
+    QHash<QString, size_t> m_entries; // record of each entry id
 };
 
 // The names GCstar's film fields go by in the other programs' exports.

@@ -191,6 +191,10 @@ QString Reader::readQuoted(Record& record)
             ++m_position;
             continue;
         }
+        // A quote that only a later line closes, with text behind the closing
+        // one, was a stray quote: the lines between are records of their own.
+        if (m_line != quoteLine && !atFieldEnd())
+            return unclosed(record, quoteStart, quoteLine);
         // Spreadsheets write nothing after the closing quote; whatever stands
         // there before the next separator is kept rather than lost.
         return value + readPlain();
@@ -216,6 +220,11 @@ QString Reader::readPlain()
     while (m_position < m_text.size() && m_text.at(m_position) != m_separator && !atLineEnd())
         ++m_position;
     return m_text.sliced(start, m_position - start);
+}
+
+bool Reader::atFieldEnd() const
+{
+    return m_position >= m_text.size() || m_text.at(m_position) == m_separator || atLineEnd();
 }
 
 bool Reader::atLineEnd() const

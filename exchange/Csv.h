@@ -49,6 +49,7 @@ private:
     QString readQuoted(Record& record);
     QString unclosed(Record& record, qsizetype start, int line);
     QString readPlain();
+    bool atFieldEnd() const;
     bool atLineEnd() const;
     void skipLineEnd();
     void skipSeparatorLine();

@@ -4,6 +4,7 @@
 #include "exchange/Csv.h"
 #include "exchange/ImportColumns.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueSession.h"
 
 #include <QRegularExpression>
 
@@ -120,9 +121,9 @@ void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
     m_known[DuplicateKey::of(titre)].push_back({titre, duree, 0});
 }
 
-bool FilmImport::findDuplicate(const Film& film, ImportPlan::Duplicate& duplicate) const
+bool FilmImport::findDuplicate(const Film& film, const QString& key, ImportPlan::Duplicate& duplicate) const
 {
-    const auto found = m_known.constFind(DuplicateKey::of(film.title));
+    const auto found = m_known.constFind(key);
     if (found == m_known.cend())
         return false;
     // A probable duplicate is told before a possible one, the list before the file.
@@ -137,13 +138,15 @@ bool FilmImport::findDuplicate(const Film& film, ImportPlan::Duplicate& duplicat
     return true;
 }
 
-bool FilmImport::readExistingFilms(const CatalogueSession& session, QString* error)
+bool FilmImport::readExistingFilms(CatalogueSession& session, QString* error)
 {
-    std::vector<std::pair<QString, QString>> films;
-    if (!FilmBatch::readTitlesAndRunningTimes(session, films, error))
+    if (!session.refreshFilms(error))
         return false;
-    for (const auto& [titre, duree] : films)
-        addExistingFilm(titre, duree);
+    const RecordSet& films = session.films();
+    const int title = films.fieldIndex(Catalogue::Film::title());
+    const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
+    for (int position = 0; position < films.RecordCount(); ++position)
+        addExistingFilm(films.valueAt(position, title), films.valueAt(position, runningTime));
     return true;
 }
 
@@ -210,8 +213,9 @@ FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, const 
         Film& film = line.film;
         film.lending = lendingOf(record, columns);
         ImportPlan::Duplicate duplicate;
-        const bool isDuplicate = findDuplicate(film, duplicate);
-        m_known[DuplicateKey::of(film.title)].push_back({film.title, film.runningTime, record.line});
+        const QString key = DuplicateKey::of(film.title);
+        const bool isDuplicate = findDuplicate(film, key, duplicate);
+        m_known[key].push_back({film.title, film.runningTime, record.line});
         if (isDuplicate) {
             duplicate.line = record.line;
             duplicate.film = std::move(film);

@@ -57,8 +57,9 @@ public:
     // their values are left.
     explicit FilmImport(QStringList extraCaptions, QStringList inactiveCaptions = {});
 
-    // The films of the catalogue, so that reading sets apart those already there.
-    bool readExistingFilms(const CatalogueSession& session, QString* error = nullptr);
+    // The films of the catalogue, so that reading sets apart those already there:
+    // the main list's, read again first when someone else changed the table.
+    bool readExistingFilms(CatalogueSession& session, QString* error = nullptr);
     void addExistingFilm(const QString& titre, const QString& duree);
 
     // Sorts the lines of a file's text into films and refusals. Fails, with a
@@ -85,7 +86,7 @@ private:
     };
 
     // The closest film met under the film's key, or false when none was.
-    bool findDuplicate(const Film& film, ImportPlan::Duplicate& duplicate) const;
+    bool findDuplicate(const Film& film, const QString& key, ImportPlan::Duplicate& duplicate) const;
 
     QStringList m_extraCaptions;
     QStringList m_inactiveCaptions;

@@ -1,6 +1,12 @@
 #include "store/DuplicateKey.h"
 
+#include "store/Catalogue.h"
+#include "store/RecordSet.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <tuple>
 
 namespace DuplicateKey
 {
@@ -8,21 +14,31 @@ namespace DuplicateKey
 namespace
 {
 
+bool isAscii(const QString& text)
+{
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
+}
+
 // Lower case without accents; ligatures spelled out, typographic apostrophes made plain.
 QString folded(const QString& title)
 {
+    // Most titles are plain ASCII, which has nothing to decompose.
+    if (isAscii(title)) {
+        QString text = title.toLower();
+        text.replace(QLatin1Char('`'), QLatin1Char('\''));
+        return text.simplified();
+    }
     const QString decomposed = title.normalized(QString::NormalizationForm_KD);
-    QString text;
-    text.reserve(decomposed.size());
+    QString text(decomposed.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const QChar c : decomposed) {
         if (c.category() == QChar::Mark_NonSpacing)
             continue;
-        if (c == QChar(u'’') || c == QChar(u'‘') || c == QChar(u'`'))
-            text += QLatin1Char('\'');
-        else
-            text += c;
+        const bool apostrophe = c == QChar(u'’') || c == QChar(u'‘') || c == QChar(u'`');
+        *out++ = apostrophe ? QLatin1Char('\'') : c;
     }
-    text = text.toCaseFolded();
+    text.truncate(out - text.constData());
+    text = std::move(text).toCaseFolded();
     text.replace(QChar(u'œ'), QLatin1String("oe"));
     text.replace(QChar(u'æ'), QLatin1String("ae"));
     return text.simplified();
@@ -41,6 +57,26 @@ QString wordsOnly(const QString& text)
 
 const QString articles = QStringLiteral("le|la|les|l'|un|une|des|the");
 
+// The words after a leading article, or all of them when none leads or nothing follows it.
+QString withoutLeadingArticle(const QString& words)
+{
+    static const QStringList leading{"le", "la", "les", "un", "une", "des", "the"};
+    qsizetype start = 0;
+    if (words.startsWith(QLatin1String("l'"))) {
+        start = words.size() > 2 && words.at(2) == QLatin1Char(' ') ? 3 : 2;
+    } else {
+        const qsizetype space = words.indexOf(QLatin1Char(' '));
+        if (space > 0 && leading.contains(QStringView(words).left(space)))
+            start = space + 1;
+    }
+    return start > 0 && start < words.size() ? words.mid(start) : words;
+}
+
+bool sameRunningTime(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString of(const QString& title)
@@ -50,17 +86,9 @@ QString of(const QString& title)
     // "Il était une fois dans l'Ouest, la" but not "Loin de la".
     static const QRegularExpression trailing(
         QStringLiteral("^(.+?)\\s*(?:,|\\()\\s*(?:%1)\\s*\\)?$").arg(articles));
-    static const QRegularExpression leading(QStringLiteral("^(?:l' ?|(?:%1) )(.+)$").arg(articles));
-    QString words;
-    const QRegularExpressionMatch atEnd = trailing.match(text);
-    if (atEnd.hasMatch()) {
-        words = wordsOnly(atEnd.captured(1));
-    } else {
-        words = wordsOnly(text);
-        const QRegularExpressionMatch atStart = leading.match(words);
-        if (atStart.hasMatch())
-            words = atStart.captured(1);
-    }
+    const bool setApart = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('('));
+    const QRegularExpressionMatch atEnd = setApart ? trailing.match(text) : QRegularExpressionMatch();
+    QString words = atEnd.hasMatch() ? wordsOnly(atEnd.captured(1)) : withoutLeadingArticle(wordsOnly(text));
     words.remove(QLatin1Char('\''));
     return words.simplified();
 }
@@ -70,9 +98,49 @@ Likeness compare(const QString& keyA, const QString& runningTimeA, const QString
 {
     if (keyA != keyB)
         return Likeness::Different;
-    return runningTimeA.trimmed().compare(runningTimeB.trimmed(), Qt::CaseInsensitive) == 0
-               ? Likeness::Probable
-               : Likeness::Possible;
+    return sameRunningTime(runningTimeA, runningTimeB) ? Likeness::Probable : Likeness::Possible;
+}
+
+std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& films)
+{
+    // Sorted by key, the films of one key follow each other, in the order of the list.
+    std::vector<std::pair<QString, int>> keyed;
+    keyed.reserve(films.size());
+    for (size_t i = 0; i < films.size(); ++i) {
+        QString key = of(films[i].first);
+        if (!key.isEmpty())
+            keyed.emplace_back(std::move(key), static_cast<int>(i));
+    }
+    std::ranges::sort(keyed);
+    std::vector<Pair> pairs;
+    for (auto group = keyed.begin(); group != keyed.end();) {
+        const auto end = std::find_if(group, keyed.end(),
+                                      [&group](const auto& film) { return film.first != group->first; });
+        for (auto a = group; a != end; ++a) {
+            for (auto b = a + 1; b != end; ++b) {
+                const bool probable = sameRunningTime(films[static_cast<size_t>(a->second)].second,
+                                                      films[static_cast<size_t>(b->second)].second);
+                pairs.push_back({a->second, b->second, probable ? Likeness::Probable : Likeness::Possible});
+            }
+        }
+        group = end;
+    }
+    std::ranges::sort(pairs, [](const Pair& x, const Pair& y) {
+        return std::tuple(x.likeness != Likeness::Probable, x.first, x.second) <
+               std::tuple(y.likeness != Likeness::Probable, y.first, y.second);
+    });
+    return pairs;
+}
+
+std::vector<Pair> pairsAmong(const RecordSet& films)
+{
+    const int title = films.fieldIndex(Catalogue::Film::title());
+    const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
+    std::vector<std::pair<QString, QString>> list;
+    list.reserve(static_cast<size_t>(films.RecordCount()));
+    for (int position = 0; position < films.RecordCount(); ++position)
+        list.emplace_back(films.valueAt(position, title), films.valueAt(position, runningTime));
+    return pairsAmong(list);
 }
 
 } // namespace DuplicateKey

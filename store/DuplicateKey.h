@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <utility>
+#include <vector>
+
+class RecordSet;
 
 // Two titles are the same film's when their keys are equal: case, accents and
 // punctuation do not count, blanks are collapsed, and an article at the start
@@ -16,5 +20,20 @@ enum class Likeness { Different, Possible, Probable };
 
 Likeness compare(const QString& keyA, const QString& runningTimeA, const QString& keyB,
                  const QString& runningTimeB);
+
+// Two films of one list that may be the same film, by their places in the list.
+struct Pair {
+    int first = 0;
+    int second = 0; // after first in the list
+    Likeness likeness = Likeness::Possible;
+};
+
+// Every pair of films of the list (title, running time) whose keys are equal,
+// the probable ones first, each kind in the order of the list. The films are
+// grouped by key, so a long list costs one key per film, not one per pair.
+// A title with no letter nor digit has no key and pairs with nothing.
+std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& films);
+// The same for the films of a record set, by their positions in its order.
+std::vector<Pair> pairsAmong(const RecordSet& films);
 
 } // namespace DuplicateKey

@@ -6,18 +6,23 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace FilmBatch
 {
 
 namespace
 {
 
-// The film columns the films give a value to: up to the last extra column any of them fills.
-QStringList columnsOf(const std::vector<Film>& films)
+// Films added by one statement: a statement costs a round of the driver, and a
+// server's answer over the network.
+constexpr size_t filmsPerStatement = 500;
+
+// How many extra columns the films fill: up to the last one any of them gives a value.
+size_t extrasOf(const std::vector<Film>& films)
 {
-    using Catalogue::Film;
     size_t extras = 0;
-    for (const ::Film& film : films) {
+    for (const Film& film : films) {
         for (size_t i = film.extras.size(); i > extras; --i) {
             if (!film.extras[i - 1].isNull()) {
                 extras = i;
@@ -25,20 +30,30 @@ QStringList columnsOf(const std::vector<Film>& films)
             }
         }
     }
+    return extras;
+}
+
+QStringList columnsOf(size_t extras)
+{
+    using Catalogue::Film;
     QStringList columns{Film::title(), Film::runningTime(), Film::cdCount()};
     for (size_t i = 1; i <= extras; ++i)
         columns << Film::extra(static_cast<int>(i));
     return columns;
 }
 
-QVariantList valuesOf(const Film& film, const QStringList& columns)
+void appendValue(QVariantList& values, const QString& value)
 {
-    QVariantList values;
-    for (const QString& column : columns) {
-        const QString value = film.value(column);
-        values << (value.isNull() ? QVariant() : QVariant(value));
-    }
-    return values;
+    values << (value.isNull() ? QVariant() : QVariant(value));
+}
+
+void appendValues(QVariantList& values, const Film& film, size_t extras)
+{
+    appendValue(values, film.title);
+    appendValue(values, film.runningTime);
+    appendValue(values, film.cdCount);
+    for (size_t i = 0; i < extras; ++i)
+        appendValue(values, film.extras[i]);
 }
 
 // The film just added comes in lent: its loan goes into the same transaction.
@@ -60,22 +75,19 @@ bool lendAdded(OdbcApi::Connection& connection, const FilmLending& lending, QStr
                error) == 1;
 }
 
-} // namespace
-
-bool readTitlesAndRunningTimes(const CatalogueSession& session,
-                               std::vector<std::pair<QString, QString>>& films, QString* error)
+// How many films from first go into one statement: up to filmsPerStatement,
+// but a lent film alone, so that its loan can name the key it was given.
+size_t filmsInStatement(const std::vector<Film>& films, size_t first)
 {
-    CatalogueRows rows;
-    OdbcApi::Connection connection;
-    if (!session.openConnection(connection, error) || !readCatalogue(connection, rows, error))
-        return false;
-    const QStringList columns = CatalogueRows::filmColumns();
-    const auto title = columns.indexOf(Catalogue::Film::title());
-    const auto runningTime = columns.indexOf(Catalogue::Film::runningTime());
-    for (const QStringList& row : rows.films)
-        films.emplace_back(row.at(title), row.at(runningTime));
-    return true;
+    if (films[first].lending)
+        return 1;
+    size_t count = 1;
+    while (count < filmsPerStatement && first + count < films.size() && !films[first + count].lending)
+        ++count;
+    return count;
 }
+
+} // namespace
 
 Outcome add(const CatalogueSession& session, const std::vector<Film>& films, QString* error,
             const Progress& progress)
@@ -89,17 +101,27 @@ Outcome add(const CatalogueSession& session, const std::vector<Film>& films, QSt
     if (!transaction.begin(error))
         return Outcome::Failed;
     OdbcApi::Statement insert(connection);
-    const QStringList columns = columnsOf(films);
-    const QString sql = insertText(Catalogue::Table::films(), columns);
+    const size_t extras = extrasOf(films);
+    const QStringList columns = columnsOf(extras);
     const auto total = static_cast<qint64>(films.size());
-    for (qint64 done = 0; done < total; ++done) {
-        if (progress && !progress(done, total))
+    QVariantList values;
+    for (size_t first = 0; first < films.size();) {
+        if (progress && !progress(static_cast<qint64>(first), total))
             return Outcome::Cancelled;
-        const Film& film = films[static_cast<size_t>(done)];
-        if (!insert.execute(sql, valuesOf(film, columns), error) ||
-            (film.lending && !lendAdded(connection, *film.lending, error)))
+        const size_t count = filmsInStatement(films, first);
+        values.clear();
+        for (size_t i = first; i < first + count; ++i)
+            appendValues(values, films[i], extras);
+        // Statements of as many films share one prepared text.
+        const QString sql = insertText(Catalogue::Table::films(), columns, static_cast<int>(count));
+        const std::optional<FilmLending>& lending = films[first].lending;
+        if (!insert.execute(sql, values, error) || (lending && !lendAdded(connection, *lending, error)))
             return Outcome::Failed;
+        first += count;
     }
+    // A stop asked while the last films were written still leaves the list as it was.
+    if (progress && !progress(total, total))
+        return Outcome::Cancelled;
     insert.release();
     return transaction.commit(error) ? Outcome::Done : Outcome::Failed;
 }

@@ -4,12 +4,11 @@
 
 #include <QString>
 #include <functional>
-#include <utility>
 #include <vector>
 
 class CatalogueSession;
 
-// Films read or added all together, through a connection of the catalogue's
+// Films added all together, through a connection of the catalogue's
 // own beside the main list's (an import).
 namespace FilmBatch
 {
@@ -17,10 +16,6 @@ namespace FilmBatch
 // Told how far the work is; returns false to stop it.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 enum class Outcome { Done, Cancelled, Failed };
-
-// The title and the running time of every film of the catalogue.
-bool readTitlesAndRunningTimes(const CatalogueSession& session,
-                               std::vector<std::pair<QString, QString>>& films, QString* error = nullptr);
 
 // Adds the films in one transaction: all of them, or none when it fails or is
 // stopped. Null values are stored as missing ones.

@@ -93,6 +93,11 @@ qint64 RecordSet::currentKey() const
     return hasCurrentRow() ? m_keys[static_cast<size_t>(physicalRow(m_current))] : 0;
 }
 
+qint64 RecordSet::keyAt(int position) const
+{
+    return position >= 0 && position < RecordCount() ? m_keys[static_cast<size_t>(physicalRow(position))] : 0;
+}
+
 QString RecordSet::currentVersion() const
 {
     return hasCurrentRow() ? m_versions[static_cast<size_t>(physicalRow(m_current))] : QString();

@@ -47,6 +47,8 @@ public:
     // row with that key current.
     qint64 currentKey() const;
     bool moveToKey(qint64 key);
+    // The key of the row at a sorted position, 0 for none.
+    qint64 keyAt(int position) const;
     // The version of the current row as read, where the engine keeps one.
     QString currentVersion() const;
 

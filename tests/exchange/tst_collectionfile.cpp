@@ -108,6 +108,31 @@ private Q_SLOTS:
                                                "Personal Rating 1", "Cover 1", "ID 5", "Comments 2"}));
     }
 
+    // Made by Tellico 3.4.6 itself (Debian 12): a video collection, six entries
+    // added through its D-Bus interface, saved with its own archive writer.
+    // Its entries carry what the hand-made files lack, such as their dates of
+    // creation and change, written as nested elements.
+    void aCollectionSavedByTellicoBecomesFilms()
+    {
+        const ImportPlan plan = planOf(QFINDTESTDATA("../data/tellico-saved.tc"));
+        QCOMPARE(rowsOf(plan.films),
+                 (QList<QStringList>{{"Les Parapluies de Cherbourg", "1H31", "1", "Jacques Demy",
+                                      "Comédie musicale; Drame", QString()},
+                                     {"Cléo de 5 à 7", "1H30", "1", "Agnès Varda", QString(), QString()},
+                                     {"Shoah", "9H26", "1", "Claude Lanzmann", QString(), QString()},
+                                     {"Playtime", "2H04", "1", "Jacques Tati", QString(), QString()}}));
+        QCOMPARE(plan.refused.size(), size_t{1});
+        QCOMPARE(plan.refused.front().line, 4);
+        QCOMPARE(plan.refused.front().reason, QStringLiteral("durée manquante"));
+        QCOMPARE(plan.duplicates.size(), size_t{1});
+        QCOMPARE(plan.duplicates.front().line, 2);
+        QCOMPARE(plan.duplicates.front().otherLine, 1);
+        QCOMPARE(plan.duplicates.front().likeness, DuplicateKey::Likeness::Probable);
+        QCOMPARE(ignoredOf(plan),
+                 (QStringList{"Medium 6", "Production Year 6", "Nationality 1", "Cast 1", "ID 6",
+                              "Date Created 6", "Date Modified 6", "Comments 1", "Personal Rating 1"}));
+    }
+
     void gcstarFilmsBecomeFilms()
     {
         const ImportPlan plan = planOf(QFINDTESTDATA("../data/gcstar-films.gcs"));
@@ -169,6 +194,26 @@ private Q_SLOTS:
         QString reason;
         QVERIFY(!readFile(path, table, &reason));
         QCOMPARE(reason, error);
+    }
+
+    // Ids repeated by a hand-edited file: the loan still goes to the entry that bears the id last.
+    void aLoanGoesToTheEntryOfItsId()
+    {
+        QBuffer xml;
+        xml.setData("<tellico><collection type=\"3\">"
+                    "<entry id=\"1\"><title>A</title></entry><entry id=\"1\"><title>B</title></entry>"
+                    "<entry id=\"2\"><title>C</title></entry></collection>"
+                    "<borrowers><borrower name=\"Paul\"><loan entryRef=\"2\"/></borrower>"
+                    "<borrower name=\"Léa\"><loan entryRef=\"1\"/></borrower></borrowers></tellico>");
+        QVERIFY(xml.open(QIODevice::ReadOnly));
+        CollectionFile::Table table;
+        QString error;
+        QVERIFY2(CollectionFile::readTellico(xml, table, &error), qPrintable(error));
+        const auto loaned = table.headers.indexOf(QStringLiteral("loaned"));
+        QList<QStringList> rows;
+        for (const Csv::Reader::Record& record : table.records)
+            rows << QStringList{record.fields.value(0), record.fields.value(loaned)};
+        QCOMPARE(rows, (QList<QStringList>{{"A", ""}, {"B", "Léa"}, {"C", "Paul"}}));
     }
 };
 

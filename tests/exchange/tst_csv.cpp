@@ -113,20 +113,40 @@ private Q_SLOTS:
         QCOMPARE(records.at(3).fields, (QStringList{"C", "fin"}));
     }
 
-    void anUnterminatedQuoteEndsWithItsLine()
+    // A quote opened on line 3 and never closed, or closed only by a quote of
+    // a later line that has more text behind it: line 3 alone is faulty, and
+    // every line after it is read as written.
+    void aStrayQuoteEndsWithItsLine_data()
     {
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QStringList>("lastFields");
+        QTest::newRow("never closed") << "F10,1H00" << QStringList{"F10", "1H00"};
+        QTest::newRow("quoted title later") << "\"F10\",1H00" << QStringList{"F10", "1H00"};
+        QTest::newRow("quoted value later") << "F10,\"1H00\"" << QStringList{"F10", "1H00"};
+        QTest::newRow("quoted words in a title later")
+            << "Le \"grand\" F10,1H00" << QStringList{"Le \"grand\" F10", "1H00"};
+    }
+
+    void aStrayQuoteEndsWithItsLine()
+    {
+        QFETCH(QString, lastLine);
+        QFETCH(QStringList, lastFields);
         QString text = QStringLiteral("Titre,Durée\nA,1H00\n\"B,1H00\n");
-        for (int line = 4; line <= 10; ++line)
+        for (int line = 4; line <= 9; ++line)
             text += QStringLiteral("F%1,1H00\n").arg(line);
+        text += lastLine + QStringLiteral("\n");
         const auto records = readAll(text);
         QCOMPARE(records.size(), 10);
         QVERIFY(!records.at(1).unterminatedQuote);
         QVERIFY(records.at(2).unterminatedQuote);
         QCOMPARE(records.at(2).line, 3);
-        for (int line = 4; line <= 10; ++line) {
+        for (int line = 4; line <= 9; ++line) {
             QCOMPARE(records.at(line - 1).line, line);
             QCOMPARE(records.at(line - 1).fields, (QStringList{QStringLiteral("F%1").arg(line), "1H00"}));
         }
+        QCOMPARE(records.at(9).line, 10);
+        QCOMPARE(records.at(9).fields, lastFields);
+        QVERIFY(!records.at(9).unterminatedQuote);
     }
 
     void whatSpreadsheetsWriteIsRead_data()

@@ -366,6 +366,43 @@ private Q_SLOTS:
                  (QList<QStringList>{{"Shoah", "9H26", "1", "Claude Lanzmann"}}));
     }
 
+    // Films of the starter list are in each file: the first import leaves them aside.
+    void theSameCollectionTwiceAddsNothingUnlessAsked_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("Tellico .tc") << QFINDTESTDATA("../data/tellico-films.tc");
+        QTest::newRow("Tellico .xml") << QFINDTESTDATA("../data/tellico-films.xml");
+        QTest::newRow("GCstar .gcs") << QFINDTESTDATA("../data/gcstar-films.gcs");
+    }
+
+    void theSameCollectionTwiceAddsNothingUnlessAsked()
+    {
+        QFETCH(QString, path);
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const int before = filmCount(catalogue);
+        auto shown =
+            run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        const int added = filmCount(catalogue);
+        QVERIFY(added > before);
+
+        const QList<MessageBox::Answer> leaveDuplicates{MessageBox::Answer::No};
+        shown = run(*liste, "mnuimport", path, QString(), leaveDuplicates);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(1).text.endsWith(QStringLiteral("Aucun film n'a été ajouté.")));
+        QCOMPARE(filmCount(catalogue), added);
+
+        shown = run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::Yes, MessageBox::Answer::Yes});
+        QCOMPARE(shown.size(), 3);
+        const int everything = filmCount(catalogue);
+        // Every film of the file again, those of the starter list among them.
+        QVERIFY(everything > added + (added - before));
+        run(*liste, "mnuimport", path, QString(), leaveDuplicates);
+        QCOMPARE(filmCount(catalogue), everything);
+    }
+
     void aSpreadsheetFileInWindows1252WithSemicolons()
     {
         TestCatalogue catalogue;

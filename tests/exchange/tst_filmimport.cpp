@@ -387,13 +387,17 @@ private Q_SLOTS:
         QVERIFY(catalogue.registerDataSource());
         const auto session = openedCatalogue(catalogue);
         QVERIFY(session);
+        // A film someone else added since the list was read counts too.
+        QVERIFY(catalogue.exec(QStringLiteral(
+            "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES ('Brazil', '2H12', '1');")));
         FilmImport import(starterCaptions);
         QVERIFY(import.readExistingFilms(*session));
         ImportPlan plan;
-        import.read(QStringLiteral("Titre,Durée\nLa Haine,98\nLa Haine,99\n"), plan);
-        QCOMPARE(plan.duplicates.size(), size_t{2});
+        import.read(QStringLiteral("Titre,Durée\nLa Haine,98\nLa Haine,99\nBrazil,132\n"), plan);
+        QCOMPARE(plan.duplicates.size(), size_t{3});
         QCOMPARE(plan.duplicates.at(0).likeness, DuplicateKey::Likeness::Probable);
         QCOMPARE(plan.duplicates.at(1).likeness, DuplicateKey::Likeness::Possible);
+        QCOMPARE(plan.duplicates.at(2).likeness, DuplicateKey::Likeness::Probable);
         QVERIFY(plan.films.empty());
     }
 };

@@ -2,6 +2,7 @@
 #include "tests/support/TestCatalogue.h"
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -235,6 +236,49 @@ private Q_SLOTS:
                 QCOMPARE(column(backup, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
                 QCOMPARE(titles(backup), titles(catalogue));
             });
+    }
+
+    // Each import adds every film of the file (duplicates too, as asked) or
+    // none: the films of the file are all there the same number of times, the
+    // imports reported done or one more.
+    void killedWhileImportingAddsTheWholeFileOrNothing_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("CSV") << QFINDTESTDATA("../data/catalogue-export.csv");
+        QTest::newRow("Tellico .tc") << QFINDTESTDATA("../data/tellico-films.tc");
+        QTest::newRow("GCstar .gcs") << QFINDTESTDATA("../data/gcstar-films.gcs");
+    }
+
+    void killedWhileImportingAddsTheWholeFileOrNothing()
+    {
+        QFETCH(QString, path);
+        TestCatalogue catalogue(TestCatalogue::settingsSql() + TestCatalogue::filmsSql({"Témoin|1H00|1"}));
+        catalogue.registerHostDataSource();
+        m_catalogue = &catalogue;
+        int imported = 0;
+        QSet<QString> fileTitles;
+        killRepeatedly(
+            QStringLiteral("import"), 5, [&path](int) { return QStringList{path}; },
+            [&](const QStringList& saved, int) {
+                imported += static_cast<int>(saved.size());
+                QMap<QString, int> copies;
+                for (const QString& title : titles(catalogue))
+                    ++copies[title];
+                QCOMPARE(copies.take(QStringLiteral("Témoin")), 1);
+                const QSet<QString> stored(copies.keyBegin(), copies.keyEnd());
+                if (fileTitles.isEmpty())
+                    fileTitles = stored;
+                QVERIFY(stored.isEmpty() ? imported == 0 : stored == fileTitles);
+                const QList<int> counts = copies.values();
+                for (const int count : counts) {
+                    QVERIFY2(count == imported || count == imported + 1,
+                             qPrintable(QStringLiteral("%1 copies, %2 imports").arg(count).arg(imported)));
+                    QCOMPARE(count, counts.first());
+                }
+                if (!counts.isEmpty())
+                    imported = counts.first();
+            });
+        QVERIFY(!fileTitles.isEmpty());
     }
 
     // A restore replaces the whole file: it is always one of the lists whole.

@@ -12,7 +12,8 @@
 //             TOKEN<i>), delete (the first film of the list), columns (name of
 //             extra column 1: TOKEN<i>), settings (field A stored as at the
 //             end of the program: TOKEN<i>), backup (to the file TOKEN),
-//             restore (from the files TOKEN and OTHER in turn);
+//             restore (from the files TOKEN and OTHER in turn), import (the
+//             films of the file TOKEN, duplicates added too: i is printed);
 //   "--soak STOP CLIENT SEED": add, modify and delete films at random through
 //             the catalogue until the file STOP exists, every film written
 //             titled with a token of its own, CLIENT-<sequence>. Each write is
@@ -37,7 +38,9 @@
 #include "columns/frmcol.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "exchange/Exchange.h"
 #include "report/DataE.h"
+#include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
@@ -154,6 +157,23 @@ Write restore(Liste& liste, const QStringList& backups)
     };
 }
 
+// The whole file each time: the user asks for its films again, duplicates and all.
+Write importFile(Liste& liste, const QString& file)
+{
+    return [&liste, file](int i) -> std::optional<QString> {
+        FileDialog::setRecording(true);
+        FileDialog::queueFileName(file);
+        MessageBox::setRecording(true);
+        MessageBox::queueAnswer(MessageBox::Answer::Yes); // add the duplicates too
+        MessageBox::queueAnswer(MessageBox::Answer::Yes); // add the films
+        Exchange::importFilms(liste);
+        const QList<MessageBox::Shown> shown = MessageBox::takeShown();
+        const bool added =
+            !shown.isEmpty() && shown.last().text.endsWith(QStringLiteral("ajoutés à la liste."));
+        return added ? std::optional(QString::number(i)) : std::nullopt;
+    };
+}
+
 Write writePath(Liste& liste, const QStringList& arguments)
 {
     const QString path = arguments.value(0);
@@ -172,6 +192,8 @@ Write writePath(Liste& liste, const QStringList& arguments)
         return backUp(liste, token);
     if (path == QLatin1String("restore"))
         return restore(liste, arguments.mid(1));
+    if (path == QLatin1String("import"))
+        return importFile(liste, token);
     return {};
 }
 
