@@ -170,18 +170,27 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
         return false;
     }
     const QString dueText = due.isValid() ? due.toString(Qt::ISODate) : QString();
-    if (m_connection.execute(QStringLiteral("INSERT INTO \"Prêts\" (\"Film\", \"Emprunteur\", \"Prêté le\", "
-                                            "\"Retour prévu\") VALUES (?, ?, ?, ?)"),
-                             {QString::number(film), name, timestamp(QDateTime::currentDateTime()),
-                              dueText.isEmpty() ? QVariant() : QVariant(dueText)},
-                             &reason) == 1) {
-        if (number)
-            *number = lastLoanNumber();
-        reload();
-        return true;
+    // Refused as a second open loan, by a loan that was ended before we could
+    // read it: the film is free again and the loan is tried once more.
+    QString refusal;
+    for (int attempt = 0; attempt < 3 && refusal.isEmpty(); ++attempt) {
+        reason.clear();
+        if (m_connection.execute(
+                QStringLiteral("INSERT INTO \"Prêts\" (\"Film\", \"Emprunteur\", \"Prêté le\", "
+                               "\"Retour prévu\") VALUES (?, ?, ?, ?)"),
+                {QString::number(film), name, timestamp(QDateTime::currentDateTime()),
+                 dueText.isEmpty() ? QVariant() : QVariant(dueText)},
+                &reason) == 1) {
+            if (number)
+                *number = lastLoanNumber();
+            reload();
+            return true;
+        }
+        if (!isSecondOpenLoan(reason))
+            break;
+        refusal = refusalForOutFilm(film);
     }
     // Someone else lent it first, or deleted it meanwhile: the list shows the film as it now is.
-    const QString refusal = isSecondOpenLoan(reason) ? refusalForOutFilm(film) : QString();
     if (!refusal.isEmpty())
         setError(error, refusal);
     else if (reason.contains(QLatin1String("[23503]")))
