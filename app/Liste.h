@@ -67,6 +67,9 @@ public:
     void mnurendre_Click();
     void mnuprets_Click();
 
+    // Shows what others changed in the list since it was read, as when the window is activated.
+    void showOthersChanges();
+
     QPushButton* button(const QString& name) const;
     PictureBox* picture(const QString& name) const;
     QAction* menuAction(const QString& name) const;
@@ -103,8 +106,6 @@ private:
     void showLastFilmKept();
     void markLentFilms();
     QString deletionQuestion();
-    // Shows what others changed in the list since it was read.
-    void showOthersChanges();
 
     CatalogueSession m_catalogue;
     ExtraColumns m_extraColumns;

@@ -264,6 +264,8 @@ void benchmarkSearches(int size, int repetitions, Liste& liste, BareCatalogue* b
 {
     std::unique_ptr<Recherche> search;
     const auto openSearch = [&](const QString& typed) {
+        // The search is opened from the main window, which has shown others' changes on being activated.
+        liste.showOthersChanges();
         search = std::make_unique<Recherche>(liste.catalogue());
         search->show();
         settle();

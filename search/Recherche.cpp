@@ -230,6 +230,8 @@ void Recherche::connectWith(const QString& password)
     case FilmSearch::Opening::Opened:
         m_access = Access::Connected;
         m_search.startFrom([this](SearchMode mode) { return m_catalogue.heldFilms(mode); });
+        // Once the window is up, so that the first key only picks among the films.
+        QTimer::singleShot(0, this, [this] { m_search.prepare(mode()); });
         return;
     case FilmSearch::Opening::PasswordRefused:
         m_access = Access::PasswordRefused;

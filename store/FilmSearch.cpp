@@ -149,13 +149,7 @@ std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::strin
     if (!from)
         return std::nullopt;
     FoundFilms::Rows& rows = *from->films.m_rows;
-    if (rows.upper.size() != rows.searched.size()) {
-        rows.upper.clear();
-        rows.upper.reserve(rows.searched.size());
-        for (const QByteArray& value : rows.searched)
-            rows.upper.push_back(
-                upperText(std::string_view(value.constData(), static_cast<size_t>(value.size()))));
-    }
+    upperCase(rows);
     FoundFilms films;
     films.m_rows = from->films.m_rows;
     for (const int row : from->films.m_listed) {
@@ -164,6 +158,24 @@ std::optional<FoundFilms> FilmSearch::narrowed(SearchMode mode, const std::strin
             films.m_listed.push_back(row);
     }
     return films;
+}
+
+void FilmSearch::upperCase(FoundFilms::Rows& rows)
+{
+    if (rows.upper.size() == rows.searched.size())
+        return;
+    rows.upper.clear();
+    rows.upper.reserve(rows.searched.size());
+    for (const QByteArray& value : rows.searched)
+        rows.upper.push_back(
+            upperText(std::string_view(value.constData(), static_cast<size_t>(value.size()))));
+}
+
+void FilmSearch::prepare(SearchMode mode)
+{
+    holdWholeList(mode, dataVersion());
+    if (std::optional<Earlier>& whole = m_whole[static_cast<size_t>(mode)])
+        upperCase(*whole->films.m_rows);
 }
 
 bool FilmSearch::holdWholeList(SearchMode mode, const QString& version)

@@ -72,6 +72,8 @@ public:
     using HeldFilms = std::function<std::optional<std::vector<FoundFilm>>(SearchMode mode)>;
     // Lets a search that would read the whole list pick among the held films instead.
     void startFrom(HeldFilms heldFilms) { m_heldFilms = std::move(heldFilms); }
+    // Takes up the held films ready for the first key in mode, while they are the list's.
+    void prepare(SearchMode mode);
 
     // The films whose searched column matches pattern without regard to case,
     // in the order of that column. A failing query gives the rows read so far.
@@ -91,6 +93,7 @@ private:
     FoundFilms query(SearchMode mode, const QString& pattern, bool* complete);
     std::optional<FoundFilms> narrowed(SearchMode mode, const std::string& pattern, const QString& version);
     bool holdWholeList(SearchMode mode, const QString& version);
+    static void upperCase(FoundFilms::Rows& rows);
     QString dataVersion();
 
     OdbcApi::Connection m_connection;

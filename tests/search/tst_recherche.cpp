@@ -419,6 +419,8 @@ private Q_SLOTS:
             ++asked;
             return std::optional<std::vector<FoundFilm>>({{"1", "Film tenu", "1H00"}});
         });
+        search.prepare(SearchMode::ByTitle); // as a new window does once shown
+        QCOMPARE(asked, 1);
         QCOMPARE(search.run(SearchMode::ByTitle, QStringLiteral("FILM%")).count(), 1);
         QCOMPARE(search.run(SearchMode::ByTitle, QStringLiteral("%TENU%")).at(0).title,
                  QStringLiteral("Film tenu"));
@@ -445,6 +447,13 @@ private Q_SLOTS:
         const auto dialog = openWindow();
         type(*dialog, QStringLiteral("a"));
         QCOMPARE(column(*dialog, 0), (QStringList{"Alamo", "alien", "Amélie"}));
+        // A window that took up the films when shown, before the change.
+        QVERIFY(session().refreshFilms());
+        const auto prepared = openWindow();
+        QCoreApplication::processEvents();
+        QVERIFY(m_catalogue->exec(QStringLiteral("UPDATE Films SET Titre = 'Zélie' WHERE Titre = 'alien'")));
+        type(*prepared, QStringLiteral("a"));
+        QCOMPARE(column(*prepared, 0), (QStringList{"Alamo", "Amélie"}));
     }
 
     void narrowingMatchesAsSqliteDoes()
