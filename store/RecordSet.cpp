@@ -610,20 +610,27 @@ bool RecordSet::reload(QString* error)
         return false;
     }
     m_identity = SqlDialect::rowIdentity(m_connection->engine(), m_table);
-    const QString mark = changeMark(error);
-    OdbcApi::Statement counter(*m_connection);
-    if (mark.isEmpty() ||
-        !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
-        !counter.fetch(error))
-        return false;
-    const auto expectedRows = static_cast<size_t>(counter.value(0).toLongLong());
-    counter.release();
+    // Where rows carry their version, the rows read give the change mark as of their reading.
+    const bool markFromRows = m_identity.checksVersion;
+    QString mark;
+    qint64 expectedRows = 0;
+    if (!markFromRows) {
+        mark = changeMark(error);
+        OdbcApi::Statement counter(*m_connection);
+        if (mark.isEmpty() ||
+            !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
+            !counter.fetch(error))
+            return false;
+        expectedRows = counter.value(0).toLongLong();
+    }
     OdbcApi::Statement statement(*m_connection);
     const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 ORDER BY 1")
                             .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
                                  QLatin1String(versionColumn), quotedTable());
     if (!statement.execute(sql, {}, error))
         return false;
+    if (markFromRows)
+        expectedRows = statement.rowsAffected();
     Q_EMIT aboutToReset();
     m_fieldNames = statement.columnNames().mid(leadingColumns);
     m_fieldByLowerName.clear();
@@ -632,9 +639,10 @@ bool RecordSet::reload(QString* error)
     m_cells.clear();
     m_keys.clear();
     m_versions.clear();
-    m_cells.reserve(expectedRows * static_cast<size_t>(m_fieldNames.size()));
-    m_keys.reserve(expectedRows);
-    m_versions.reserve(expectedRows);
+    const auto rows = static_cast<size_t>(std::max<qint64>(expectedRows, 0));
+    m_cells.reserve(rows * static_cast<size_t>(m_fieldNames.size()));
+    m_keys.reserve(rows);
+    m_versions.reserve(rows);
     clearPending();
     m_sortFields.clear();
     m_sortText.clear();
@@ -645,6 +653,8 @@ bool RecordSet::reload(QString* error)
         m_keys.clear();
         m_versions.clear();
     }
+    if (read && markFromRows)
+        mark = SqlDialect::changeMarkOfRows(m_connection->engine(), m_versions).value_or(QString());
     m_changeMark = read ? mark : QString();
     m_order.resize(m_keys.size());
     std::iota(m_order.begin(), m_order.end(), 0);

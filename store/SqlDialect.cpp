@@ -3,6 +3,8 @@
 #include "store/Catalogue.h"
 #include "store/sqlite/SqlFunctions.h"
 
+#include <algorithm>
+
 namespace SqlDialect
 {
 
@@ -58,6 +60,16 @@ QString changeMarkSql(OdbcApi::Engine engine, const QString& table)
     return QStringLiteral(
                "SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1")
         .arg(Catalogue::quoted(table));
+}
+
+std::optional<QString> changeMarkOfRows(OdbcApi::Engine engine, const std::vector<QString>& versions)
+{
+    if (engine == OdbcApi::Engine::File)
+        return std::nullopt;
+    qint64 newest = 0;
+    for (const QString& version : versions)
+        newest = std::max(newest, version.toLongLong());
+    return QString::number(versions.size()) + QLatin1Char('/') + QString::number(newest);
 }
 
 QString lastKeySql(OdbcApi::Engine engine)

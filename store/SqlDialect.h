@@ -3,6 +3,8 @@
 #include "store/OdbcApi.h"
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 // The statement pieces in which the catalogue file (SQLite) and a catalogue on
 // a PostgreSQL server differ. Everything else the program says is the same on
@@ -36,6 +38,9 @@ RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table);
 
 // One value that changes whenever another connection writes to the table.
 QString changeMarkSql(OdbcApi::Engine engine, const QString& table);
+// Where rows carry their version, the value changeMarkSql reads, worked out
+// from every row of the table as one query read them: nothing otherwise.
+std::optional<QString> changeMarkOfRows(OdbcApi::Engine engine, const std::vector<QString>& versions);
 
 // The key the database gave to the row this connection inserted last.
 QString lastKeySql(OdbcApi::Engine engine);

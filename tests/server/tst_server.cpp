@@ -237,14 +237,18 @@ private Q_SLOTS:
         TestCatalogue catalogue(threeFilms());
         const auto liste = catalogue.start();
         QVERIFY(liste);
+        RecordSet& films = liste->Adodc1().Recordset();
+        // The mark worked out from the rows read is the one the table gives.
+        QVERIFY(!films.changedElsewhere());
         QVERIFY(catalogue.exec(QStringLiteral(
             "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES ('Amélie', '2H02', '1')")));
+        QVERIFY(films.changedElsewhere());
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
         liste->show();
         QApplication::setActiveWindow(liste.get());
         QTRY_COMPARE(liste->filmCountText(), QStringLiteral("4"));
-        RecordSet& films = liste->Adodc1().Recordset();
         QCOMPARE(films.valueAt(1, films.fieldIndex(QStringLiteral("Titre"))), QStringLiteral("Amélie"));
+        QVERIFY(!films.changedElsewhere());
     }
 
     void anotherProgramsChangeIsNeverLost()
