@@ -141,10 +141,9 @@ bool CatalogueSession::openTables(QString* error)
         return false;
     }
     m_films.setConnectionText(*text);
-    m_settings.setConnectionText(*text);
-    if (!m_films.open(error) || !m_settings.open(error)) {
-        m_films.close();
+    if (!m_films.open(error) || !m_settings.openOn(m_films.connection(), error)) {
         m_settings.close();
+        m_films.close();
         return false;
     }
     return onServer() || checkOpenedFile(error);
@@ -154,13 +153,15 @@ bool CatalogueSession::openTables(QString* error)
 // file the conversion gave it, or said why not (the list stays usable).
 void CatalogueSession::openLoans()
 {
+    if (m_loans->reload() || !onServer())
+        return;
     QString reason;
-    if (onServer() && !m_loans->reload() && !FilmLoans::addTableOnServer(m_films.connection(), &reason)) {
+    if (FilmLoans::addTableOnServer(m_films.connection(), &reason))
+        m_loans->reload();
+    else
         m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
                                  "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
                                   .arg(reason);
-    }
-    m_loans->reload();
 }
 
 // A folder whose path the connection text cannot carry leaves the file to the
@@ -175,8 +176,8 @@ bool CatalogueSession::checkOpenedFile(QString* error)
     if (!opened.isEmpty() &&
         QFileInfo(opened).canonicalFilePath() == QFileInfo(m_filePath).canonicalFilePath())
         return true;
-    m_films.close();
     m_settings.close();
+    m_films.close();
     m_openFailure = OpenFailure::OtherFile;
     setError(error, tr("La source de données « %1 » désigne le fichier « %2 » et non la liste de ce "
                        "programme, « %3 » : elle n'a pas été ouverte. Relancez le programme.")
@@ -194,8 +195,8 @@ bool CatalogueSession::close(QString* error, bool force)
         if (!force)
             return false;
     }
-    m_films.close();
     m_settings.close();
+    m_films.close();
     m_lock.reset();
     return stored;
 }

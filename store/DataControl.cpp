@@ -8,9 +8,19 @@ DataControl::DataControl(QString connectionText, QString recordSource, QObject* 
 bool DataControl::open(QString* error)
 {
     close();
-    if (!m_connection.open(m_connectionText, error))
-        return false;
-    m_recordset.attach(&m_connection, m_recordSource);
+    return m_connection.open(m_connectionText, error) && read(m_connection, error);
+}
+
+bool DataControl::openOn(OdbcApi::Connection& connection, QString* error)
+{
+    close();
+    m_shared = &connection;
+    return read(connection, error);
+}
+
+bool DataControl::read(OdbcApi::Connection& connection, QString* error)
+{
+    m_recordset.attach(&connection, m_recordSource);
     if (m_recordset.reload(error))
         return true;
     close();
@@ -21,6 +31,7 @@ void DataControl::close()
 {
     m_recordset.detach();
     m_connection.close();
+    m_shared = nullptr;
 }
 
 bool DataControl::Refresh(QString* error)

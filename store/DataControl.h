@@ -17,8 +17,11 @@ public:
     DataControl(QString connectionText, QString recordSource, QObject* parent = nullptr);
 
     bool open(QString* error = nullptr);
+    // Reads the table through the connection of another control, opened first
+    // and closed last: one login to the server instead of two.
+    bool openOn(OdbcApi::Connection& connection, QString* error = nullptr);
     void close();
-    bool isOpen() const { return m_connection.isOpen(); }
+    bool isOpen() const { return connection().isOpen(); }
     // Stores any pending change, then reads the table again: the first row is
     // current and no sort is set.
     bool Refresh(QString* error = nullptr);
@@ -27,12 +30,16 @@ public:
     const QString& connectionText() const { return m_connectionText; }
     // Takes effect at the next open().
     void setConnectionText(const QString& text) { m_connectionText = text; }
-    OdbcApi::Engine engine() const { return m_connection.engine(); }
-    OdbcApi::Connection& connection() { return m_connection; }
+    OdbcApi::Engine engine() const { return connection().engine(); }
+    OdbcApi::Connection& connection() { return m_shared ? *m_shared : m_connection; }
+    const OdbcApi::Connection& connection() const { return m_shared ? *m_shared : m_connection; }
 
 private:
+    bool read(OdbcApi::Connection& connection, QString* error);
+
     QString m_connectionText;
     QString m_recordSource;
     OdbcApi::Connection m_connection;
+    OdbcApi::Connection* m_shared = nullptr;
     RecordSet m_recordset;
 };
