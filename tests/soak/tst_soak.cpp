@@ -453,6 +453,12 @@ void tst_soak::nothingReportedSavedIsLost()
                              .arg(stopsDone)
                              .arg(films.size())
                              .arg(found.size());
+    // What the failures said, for a long run's figures.
+    std::map<QString, int> failureKinds;
+    for (const QString& failure : failures)
+        ++failureKinds[failure.section(QLatin1Char(' '), 2)];
+    for (const auto& [message, count] : failureKinds)
+        qInfo().noquote() << QStringLiteral("soak failures: %1 x %2").arg(count).arg(message);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     QVERIFY(writes > 0 && stopsDone >= 1);
 }
