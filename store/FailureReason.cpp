@@ -51,6 +51,11 @@ Kind classify(const QString& diagnostic)
                           "Could not send Query", "connection is dead"}) ||
         hasState(diagnostic, {"08S01", "08003"}))
         return Kind::ConnectionLost;
+    // 57P03: the server cannot take connections now.
+    if (hasState(diagnostic, {"57P03"}) ||
+        says(diagnostic, {"the database system is starting up", "not yet accepting connections",
+                          "the database system is shutting down", "the database system is in recovery"}))
+        return Kind::Starting;
     if (says(diagnostic,
              {"could not connect", "Connection refused", "could not translate host", "Is the server running",
               "timeout expired", "Network is unreachable", "No route to host"}))
@@ -88,6 +93,9 @@ QString sentence(Kind kind)
     case Kind::Unreachable:
         return QStringLiteral("Le serveur est injoignable : vérifiez qu'il est allumé et que son adresse "
                               "et son port sont les bons.");
+    case Kind::Starting:
+        return QStringLiteral("Le serveur est en train de démarrer ou de s'arrêter : recommencez dans un "
+                              "instant.");
     case Kind::ConnectionLost:
         return QStringLiteral("La connexion au serveur a été perdue.");
     case Kind::NoDatabase:

@@ -16,6 +16,7 @@ enum class Kind {
     Busy,            // another program is writing to the catalogue
     PasswordRefused, // the server turned the user name or password away
     Unreachable,     // no server answers at the address given
+    Starting,        // the server is starting or stopping and takes no connection yet
     ConnectionLost,  // the server went away while the program was using it
     NoDatabase,      // the server has no database of that name
     NotACatalogue,   // the database lacks the catalogue's tables or columns

@@ -74,6 +74,12 @@ private Q_SLOTS:
         // What the PostgreSQL driver says when the server cannot serve the list.
         QTest::newRow("serveur injoignable")
             << "[08001] could not connect to server: Connection refused" << FailureReason::Kind::Unreachable;
+        QTest::newRow("serveur qui démarre")
+            << "[08001] connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  the database "
+               "system is not yet accepting connections"
+            << FailureReason::Kind::Starting;
+        QTest::newRow("serveur qui s'arrête")
+            << "[57P03] FATAL:  the database system is shutting down" << FailureReason::Kind::Starting;
         QTest::newRow("connexion perdue")
             << "[08S01] server closed the connection unexpectedly" << FailureReason::Kind::ConnectionLost;
         QTest::newRow("base absente")

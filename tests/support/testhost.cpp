@@ -298,7 +298,7 @@ private:
     {
         if (m_catalogue.films().lastUpdateConflicted())
             announce(QStringLiteral("conflict ") + write);
-        else if (deletion && error == QLatin1String("Au moins un film doit rester présent dans la base."))
+        else if (deletion && error == QStringLiteral("Au moins un film doit rester présent dans la base."))
             announce(QStringLiteral("kept ") + write);
         else
             fail(write.section(QLatin1Char(' '), 0, 0), error);
