@@ -34,8 +34,10 @@ struct RowIdentity {
 // table holds a single row and needs no key.
 RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table);
 
-// One value that changes whenever another connection writes to the table.
-QString changeMarkSql(OdbcApi::Engine engine, const QString& table);
+// One value that changes whenever another connection writes to the table; on
+// a server, to those of its rows that meet condition, when one is given (the
+// file has one value for the whole database).
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table, const QString& condition = {});
 
 // The key the database gave to the row this connection inserted last.
 QString lastKeySql(OdbcApi::Engine engine);
