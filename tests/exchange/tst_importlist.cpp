@@ -152,6 +152,24 @@ private Q_SLOTS:
         QCOMPARE(afterImport.count, whole.count);
         QCOMPARE(afterImport.current, whole.current);
     }
+
+    // An import declined at its question leaves the list as it was shown, in its order.
+    void aDeclinedImportLeavesTheListInItsOrder()
+    {
+        TestCatalogue catalogue(listedFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->menuAction(QStringLiteral("trieduree"))->trigger();
+        const Shown before = shown(*liste);
+        const QString path = catalogue.folder() + QStringLiteral("/un.csv");
+        QVERIFY(writeFile(path, "Titre,Durée\nMon oncle,110\n"));
+        FileDialog::queueFileName(path);
+        MessageBox::queueAnswer(MessageBox::Answer::No);
+        liste->menuAction(QStringLiteral("mnuimport"))->trigger();
+        QCOMPARE(MessageBox::takeShown().size(), 1);
+        QCOMPARE(shown(*liste).rows, before.rows);
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Durée, Titre"));
+    }
 };
 
 QTEST_MAIN(TestImportList)
