@@ -312,6 +312,12 @@ void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bar
     QByteArray csv;
     const auto prepare = [&] {
         bare.deleteFilmsTitledLike(imported);
+        // The program's window shows that deletion before the next import, as
+        // it does when it comes back to the front: the import starts from a
+        // list that is the table's, as a user's does.
+        liste.catalogue().refreshFilms();
+        liste.ApplyCurrentSort();
+        liste.RefreshFilmCount();
         csv = "Titre,Durée\n";
         ++run;
         for (int i = 0; i < size; ++i)

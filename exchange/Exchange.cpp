@@ -324,14 +324,29 @@ bool confirmed(const ImportPlan& plan, const std::vector<Film>& films, QWidget* 
                             MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
 }
 
-// The main window shows the new films as the film dialogs leave it after an addition.
-void showAddedFilms(MainListAccess& liste, qsizetype added)
+// The main list as stored before the import is planned against it: read
+// again, in its order, when someone else changed the table or a change is pending.
+bool showStoredFilms(MainListAccess& liste, QString* error)
+{
+    CatalogueSession& catalogue = liste.catalogue();
+    if (catalogue.films().isCurrent())
+        return true;
+    const qint64 current = catalogue.films().currentKey();
+    if (!catalogue.refreshFilms(error))
+        return false;
+    liste.ApplyCurrentSort();
+    liste.RefreshFilmCount();
+    catalogue.films().moveToKey(current);
+    return true;
+}
+
+// The main window shows the new films, numbered above after, as the film
+// dialogs leave it after an addition.
+void showAddedFilms(MainListAccess& liste, qint64 after, qsizetype added)
 {
     QWidget* parent = liste.dialogParent();
     QString error;
-    // Films may come in lent: their loans are read with them.
-    const bool reread =
-        liste.catalogue().filmsControl().Refresh(&error) && liste.catalogue().loans().reload(&error);
+    const bool reread = liste.catalogue().takeAddedFilms(after, &error);
     liste.ApplyCurrentSort();
     liste.RefreshFilmCount();
     const QString done =
@@ -348,13 +363,13 @@ void showAddedFilms(MainListAccess& liste, qsizetype added)
                          importTitle, MessageBox::Icon::Critical);
 }
 
-void reportStoreOutcome(MainListAccess& liste, FilmImport::Outcome outcome, qsizetype films,
+void reportStoreOutcome(MainListAccess& liste, FilmImport::Outcome outcome, qint64 after, qsizetype films,
                         const QString& error)
 {
     QWidget* parent = liste.dialogParent();
     switch (outcome) {
     case FilmImport::Outcome::Done:
-        showAddedFilms(liste, films);
+        showAddedFilms(liste, after, films);
         break;
     case FilmImport::Outcome::Cancelled:
         MessageBox::show(parent, QStringLiteral("L'importation a été arrêtée : aucun film n'a été ajouté."),
@@ -471,7 +486,7 @@ void importFilms(MainListAccess& liste)
         return;
     QString error;
     FilmImport import(extraCaptions(liste, true), extraCaptions(liste, false));
-    if (!import.readExistingFilms(liste.catalogue(), &error))
+    if (!showStoredFilms(liste, &error) || !import.readExistingFilms(liste.catalogue(), &error))
         return fail(parent, QStringLiteral("La liste des films ne peut pas être lue.\r\nDétail : ") + error);
     ImportPlan plan;
     FilmImport::Outcome outcome = planImport(path, import, plan, parent, &error);
@@ -482,12 +497,13 @@ void importFilms(MainListAccess& liste)
     const std::vector<Film> films = plan.filmsToAdd(duplicatesWanted(plan, parent));
     if (!confirmed(plan, films, parent))
         return;
+    const qint64 after = liste.catalogue().films().largestKey();
     {
         Progress progress(parent, QStringLiteral("Ajout des films à la liste..."),
                           films.size() >= largeImportFilms);
         outcome = FilmBatch::add(liste.catalogue(), films, &error, progress.callback());
     }
-    reportStoreOutcome(liste, outcome, static_cast<qsizetype>(films.size()), error);
+    reportStoreOutcome(liste, outcome, after, static_cast<qsizetype>(films.size()), error);
 }
 
 } // namespace Exchange

@@ -140,7 +140,8 @@ bool FilmImport::findDuplicate(const Film& film, const QString& key, ImportPlan:
 
 bool FilmImport::readExistingFilms(CatalogueSession& session, QString* error)
 {
-    if (!session.refreshFilms(error))
+    // The main list holds every film, unless someone else changed the table or a change is pending.
+    if (!session.films().isCurrent() && !session.refreshFilms(error))
         return false;
     const RecordSet& films = session.films();
     const int title = films.fieldIndex(Catalogue::Film::title());

@@ -388,3 +388,12 @@ bool CatalogueSession::reloadSettings(QString* error)
     Q_EMIT settingsChanged();
     return true;
 }
+
+bool CatalogueSession::takeAddedFilms(qint64 after, QString* error)
+{
+    RecordSet& films = m_films.Recordset();
+    if (!films.Update(error) || !films.takeRowsAfter(after, error) || !m_loans->reload(error))
+        return false;
+    Q_EMIT filmsChanged();
+    return true;
+}

@@ -109,6 +109,12 @@ public:
     bool storeSettings(QString* error = nullptr);
     bool reloadSettings(QString* error = nullptr);
 
+    // After films were added through the main list's connection (FilmBatch):
+    // the list takes in those numbered above after, the largest number it held
+    // before, or reads the table again when anything else may have changed;
+    // the loans are read again, since films may come in lent.
+    bool takeAddedFilms(qint64 after, QString* error = nullptr);
+
 Q_SIGNALS:
     // The films or the settings changed: this program's writes, someone
     // else's seen on a server, a restore.

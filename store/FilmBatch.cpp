@@ -89,13 +89,13 @@ size_t filmsInStatement(const std::vector<Film>& films, size_t first)
 
 } // namespace
 
-Outcome add(const CatalogueSession& session, const std::vector<Film>& films, QString* error,
+Outcome add(CatalogueSession& session, const std::vector<Film>& films, QString* error,
             const Progress& progress)
 {
     if (films.empty())
         return Outcome::Done;
-    OdbcApi::Connection connection;
-    if (!session.openConnection(connection, error))
+    OdbcApi::Connection& connection = session.filmsControl().connection();
+    if (!connection.reopenIfLost(error))
         return Outcome::Failed;
     OdbcApi::Transaction transaction(connection);
     if (!transaction.begin(error))

@@ -8,8 +8,8 @@
 
 class CatalogueSession;
 
-// Films added all together, through a connection of the catalogue's
-// own beside the main list's (an import).
+// Films added all together (an import), through the main list's connection:
+// the list then takes in the new rows alone (CatalogueSession::takeAddedFilms).
 namespace FilmBatch
 {
 
@@ -19,7 +19,7 @@ enum class Outcome { Done, Cancelled, Failed };
 
 // Adds the films in one transaction: all of them, or none when it fails or is
 // stopped. Null values are stored as missing ones.
-Outcome add(const CatalogueSession& session, const std::vector<Film>& films, QString* error = nullptr,
+Outcome add(CatalogueSession& session, const std::vector<Film>& films, QString* error = nullptr,
             const Progress& progress = {});
 
 } // namespace FilmBatch

@@ -510,10 +510,14 @@ void RecordSet::sortRows()
     m_ranks.sort(m_order, m_sortFields, {m_cells, fieldCount(), m_keys.size()});
 }
 
-QString RecordSet::changeMark(QString* error) const
+// The mark of the whole table, or of its rows numbered up to upToKey alone.
+QString RecordSet::changeMark(QString* error, qint64 upToKey) const
 {
+    const QString condition =
+        upToKey > 0 ? m_identity.key + QStringLiteral(" <= ") + QString::number(upToKey) : QString();
     OdbcApi::Statement statement(*m_connection);
-    if (!statement.execute(SqlDialect::changeMarkSql(m_connection->engine(), m_table), {}, error) ||
+    if (!statement.execute(SqlDialect::changeMarkSql(m_connection->engine(), m_table, condition), {},
+                           error) ||
         !statement.fetch(error))
         return {};
     return statement.value(0).toString();
@@ -661,4 +665,74 @@ bool RecordSet::reload(QString* error)
     m_current = m_order.empty() ? -1 : 0;
     Q_EMIT reset();
     return read;
+}
+
+qint64 RecordSet::largestKey() const
+{
+    qint64 largest = 0;
+    for (const int row : m_order)
+        largest = std::max(largest, m_keys[static_cast<size_t>(row)]);
+    return largest;
+}
+
+bool RecordSet::takeRowsAfter(qint64 after, QString* error)
+{
+    if (!m_connection) {
+        setError(error, tr("La table n'est pas ouverte."));
+        return false;
+    }
+    if (!m_connection->reopenIfLost(error))
+        return false;
+    // The rows held must be as stored: nobody else wrote to them since they
+    // were read (the file counts only others' writes; the server's mark of
+    // the rows up to after leaves the new ones out).
+    const bool held = !m_changeMark.isEmpty() && m_pendingRow < 0 && !m_order.empty() &&
+                      changeMark(nullptr, after) == m_changeMark;
+    const QString mark = held ? changeMark(nullptr) : QString();
+    if (mark.isEmpty() || !appendRowsAfter(after, nullptr) || changeMark(nullptr) != mark)
+        return reload(error);
+    m_changeMark = mark;
+    return true;
+}
+
+bool RecordSet::appendRowsAfter(qint64 after, QString* error)
+{
+    OdbcApi::Statement statement(*m_connection);
+    const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %1 > ? ORDER BY 1")
+                            .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
+                                 QLatin1String(versionColumn), quotedTable());
+    if (!statement.execute(sql, {after}, error) ||
+        statement.columnNames().mid(leadingColumns) != m_fieldNames)
+        return false;
+    forgetRemovedKeys();
+    const size_t rowsBefore = m_keys.size();
+    if (!readRows(statement, error) || m_versions.size() != m_keys.size()) {
+        m_keys.resize(rowsBefore);
+        m_versions.resize(rowsBefore);
+        m_cells.resize(rowsBefore * static_cast<size_t>(fieldCount()));
+        return false;
+    }
+    const int currentRow = hasCurrentRow() ? physicalRow(m_current) : -1;
+    Q_EMIT aboutToReset();
+    for (size_t row = rowsBefore; row < m_keys.size(); ++row)
+        m_order.push_back(static_cast<int>(row));
+    // The new rows are ranked among the others by the sort keys already held.
+    if (!m_sortFields.empty())
+        sortRows();
+    m_current = currentRow < 0 ? -1 : positionOf(currentRow);
+    Q_EMIT reset();
+    return true;
+}
+
+// Rows deleted or never stored stay behind the order; their keys must not
+// find them once the table gives their numbers to new rows.
+void RecordSet::forgetRemovedKeys()
+{
+    std::vector<bool> shown(m_keys.size(), false);
+    for (const int row : m_order)
+        shown[static_cast<size_t>(row)] = true;
+    for (size_t row = 0; row < m_keys.size(); ++row) {
+        if (!shown[row])
+            m_keys[row] = 0;
+    }
 }

@@ -87,6 +87,17 @@ public:
     bool reloadIfChanged(QString* error = nullptr);
     // Whether another connection has written to the table since the last read.
     bool changedElsewhere();
+    // Whether the rows held are the table's as it stands: open, nothing
+    // pending, no other connection's write since they were read.
+    bool isCurrent() { return isOpen() && !hasPendingChanges() && !changedElsewhere(); }
+    // The largest key among the rows held, 0 for none.
+    qint64 largestKey() const;
+    // Takes in the rows this program has just added through the record set's
+    // connection, all numbered above after (the largest key held before):
+    // they alone are read and placed in the current order, the rows held
+    // keeping their sort keys. The whole table is read again instead when
+    // anything else may have changed since it was read; false when that fails.
+    bool takeRowsAfter(qint64 after, QString* error = nullptr);
     void detach();
 
 Q_SIGNALS:
@@ -120,7 +131,9 @@ private:
     std::optional<std::vector<int>> sortFields(const QString& sortText, QString* error) const;
     void sortRows();
     void restoreTableOrder();
-    QString changeMark(QString* error) const;
+    QString changeMark(QString* error, qint64 upToKey = 0) const;
+    bool appendRowsAfter(qint64 after, QString* error);
+    void forgetRemovedKeys();
     QString quotedTable() const;
 
     OdbcApi::Connection* m_connection = nullptr;

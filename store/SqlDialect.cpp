@@ -51,15 +51,16 @@ RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table)
             {}};
 }
 
-QString changeMarkSql(OdbcApi::Engine engine, const QString& table)
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table, const QString& condition)
 {
     if (engine == OdbcApi::Engine::File)
         return QStringLiteral("PRAGMA data_version");
     // Every insert and update gives its rows a newer transaction number; a
     // deletion alone lowers the count.
     return QStringLiteral(
-               "SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1")
-        .arg(Catalogue::quoted(table));
+               "SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1%2")
+        .arg(Catalogue::quoted(table),
+             condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
 }
 
 std::optional<QString> changeMarkOfRows(OdbcApi::Engine engine, const std::vector<QString>& versions)

@@ -36,10 +36,13 @@ struct RowIdentity {
 // table holds a single row and needs no key.
 RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table);
 
-// One value that changes whenever another connection writes to the table.
-QString changeMarkSql(OdbcApi::Engine engine, const QString& table);
-// Where rows carry their version, the value changeMarkSql reads, worked out
-// from every row of the table as one query read them: nothing otherwise.
+// One value that changes whenever another connection writes to the table; on
+// a server, to those of its rows that meet condition, when one is given (the
+// file has one value for the whole database).
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table, const QString& condition = {});
+// Where rows carry their version, the value changeMarkSql reads without a
+// condition, worked out from every row of the table as one query read them:
+// nothing otherwise.
 std::optional<QString> changeMarkOfRows(OdbcApi::Engine engine, const std::vector<QString>& versions);
 
 // The key the database gave to the row this connection inserted last.
