@@ -146,8 +146,15 @@ bool FilmImport::readExistingFilms(CatalogueSession& session, QString* error)
     const RecordSet& films = session.films();
     const int title = films.fieldIndex(Catalogue::Film::title());
     const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
+    std::vector<QString> titles;
+    titles.reserve(static_cast<size_t>(films.RecordCount()));
     for (int position = 0; position < films.RecordCount(); ++position)
-        addExistingFilm(films.valueAt(position, title), films.valueAt(position, runningTime));
+        titles.push_back(films.valueAt(position, title));
+    const std::vector<QString> keys = DuplicateKey::ofEach(titles);
+    for (int position = 0; position < films.RecordCount(); ++position) {
+        const auto index = static_cast<size_t>(position);
+        m_known[keys[index]].push_back({titles[index], films.valueAt(position, runningTime), 0});
+    }
     return true;
 }
 

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace DuplicateKey
@@ -84,13 +87,38 @@ QString of(const QString& title)
     const QString text = folded(title);
     // Only an article set apart at the end by a comma or parentheses counts:
     // "Il était une fois dans l'Ouest, la" but not "Loin de la".
-    static const QRegularExpression trailing(
+    static thread_local const QRegularExpression trailing(
         QStringLiteral("^(.+?)\\s*(?:,|\\()\\s*(?:%1)\\s*\\)?$").arg(articles));
     const bool setApart = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('('));
     const QRegularExpressionMatch atEnd = setApart ? trailing.match(text) : QRegularExpressionMatch();
     QString words = atEnd.hasMatch() ? wordsOnly(atEnd.captured(1)) : withoutLeadingArticle(wordsOnly(text));
     words.remove(QLatin1Char('\''));
     return words.simplified();
+}
+
+std::vector<QString> ofEach(const std::vector<QString>& titles)
+{
+    std::vector<QString> keys(titles.size());
+    const auto fill = [&titles, &keys](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            keys[i] = of(titles[i]);
+    };
+    constexpr size_t worthASecondCore = 5000;
+    if (titles.size() < worthASecondCore || std::thread::hardware_concurrency() < 2) {
+        fill(0, titles.size());
+        return keys;
+    }
+    const size_t half = titles.size() / 2;
+    std::future<void> second;
+    try {
+        second = std::async(std::launch::async, fill, half, titles.size());
+    } catch (const std::system_error&) {
+        fill(half, titles.size()); // no thread to be had: all on this one
+    }
+    fill(0, half);
+    if (second.valid())
+        second.get();
+    return keys;
 }
 
 Likeness compare(const QString& keyA, const QString& runningTimeA, const QString& keyB,
@@ -104,12 +132,16 @@ Likeness compare(const QString& keyA, const QString& runningTimeA, const QString
 std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& films)
 {
     // Sorted by key, the films of one key follow each other, in the order of the list.
+    std::vector<QString> titles;
+    titles.reserve(films.size());
+    for (const auto& film : films)
+        titles.push_back(film.first);
+    std::vector<QString> keys = ofEach(titles);
     std::vector<std::pair<QString, int>> keyed;
     keyed.reserve(films.size());
     for (size_t i = 0; i < films.size(); ++i) {
-        QString key = of(films[i].first);
-        if (!key.isEmpty())
-            keyed.emplace_back(std::move(key), static_cast<int>(i));
+        if (!keys[i].isEmpty())
+            keyed.emplace_back(std::move(keys[i]), static_cast<int>(i));
     }
     std::ranges::sort(keyed);
     std::vector<Pair> pairs;

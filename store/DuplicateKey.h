@@ -13,6 +13,8 @@ namespace DuplicateKey
 {
 
 QString of(const QString& title);
+// The keys of many titles, in their order; a long list is shared with a second core.
+std::vector<QString> ofEach(const std::vector<QString>& titles);
 
 // How sure it is that two films are one: the same key and the same running
 // time make a probable duplicate, the same key alone a possible one.

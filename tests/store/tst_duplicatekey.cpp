@@ -93,6 +93,21 @@ private Q_SLOTS:
         QCOMPARE(DuplicateKey::compare(key, "2H55", DuplicateKey::of("Le Parrain 2"), "2H55"),
                  Likeness::Different);
     }
+
+    void aLongListGetsEachTitlesOwnKeyInItsPlace()
+    {
+        // Long enough to be shared with a second core.
+        std::vector<QString> titles;
+        for (int i = 0; i < 12000; ++i)
+            titles.push_back(QStringLiteral("%1 n° %2%3")
+                                 .arg(i % 3 == 0 ? QStringLiteral("L'Été") : QStringLiteral("Parrain, Le"))
+                                 .arg(i)
+                                 .arg(i % 2 == 0 ? QStringLiteral(" (Les)") : QString()));
+        const std::vector<QString> keys = DuplicateKey::ofEach(titles);
+        QCOMPARE(keys.size(), titles.size());
+        for (size_t i = 0; i < titles.size(); ++i)
+            QCOMPARE(keys[i], DuplicateKey::of(titles[i]));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDuplicateKey)
