@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -90,15 +91,25 @@ public:
             if (!m_dialog)
                 return true;
             const int value = total > 0 ? static_cast<int>(done * steps / total) : steps;
-            if (value != m_dialog->value())
+            // Once on screen, drawn a few times a second rather than at every
+            // film: drawing costs more than reading a line. The dialog shows
+            // itself at one value and draws and takes clicks from the next.
+            const bool onScreen = m_dialog->isVisible();
+            if (value != m_dialog->value() &&
+                (!onScreen || !m_drawn.isValid() || m_drawn.hasExpired(redrawMs))) {
                 m_dialog->setValue(value);
+                if (onScreen)
+                    m_drawn.start();
+            }
             return !m_dialog->wasCanceled();
         };
     }
 
 private:
     static constexpr int steps = 1000;
+    static constexpr qint64 redrawMs = 40;
     std::unique_ptr<QProgressDialog> m_dialog;
+    QElapsedTimer m_drawn;
 };
 
 QString unreadableReason(const QFile& file)
@@ -309,18 +320,18 @@ bool duplicatesWanted(const ImportPlan& plan, QWidget* parent)
                             MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
 }
 
-// The summary before anything is written; true when the user wants the films added.
-bool confirmed(const ImportPlan& plan, const std::vector<Film>& films, QWidget* parent)
+// The plan's summary before anything is written; true when the user wants the films added.
+bool confirmed(const QString& planSummary, size_t films, QWidget* parent)
 {
-    if (films.empty()) {
-        MessageBox::show(parent, summary(plan) + QStringLiteral("\r\n\r\nAucun film n'a été ajouté."),
+    if (films == 0) {
+        MessageBox::show(parent, planSummary + QStringLiteral("\r\n\r\nAucun film n'a été ajouté."),
                          importTitle, MessageBox::Icon::Information);
         return false;
     }
-    const QString question =
-        films.size() == 1 ? QStringLiteral("\r\n\r\nAjouter ce film à la liste ?")
-                          : QStringLiteral("\r\n\r\nAjouter ces %1 films à la liste ?").arg(films.size());
-    return MessageBox::show(parent, summary(plan) + question, importTitle, MessageBox::Icon::Question,
+    const QString question = films == 1
+                                 ? QStringLiteral("\r\n\r\nAjouter ce film à la liste ?")
+                                 : QStringLiteral("\r\n\r\nAjouter ces %1 films à la liste ?").arg(films);
+    return MessageBox::show(parent, planSummary + question, importTitle, MessageBox::Icon::Question,
                             MessageBox::Buttons::YesNo) == MessageBox::Answer::Yes;
 }
 
@@ -494,8 +505,10 @@ void importFilms(MainListAccess& liste)
         return fail(parent, error);
     if (outcome == FilmImport::Outcome::Cancelled)
         return;
-    const std::vector<Film> films = plan.filmsToAdd(duplicatesWanted(plan, parent));
-    if (!confirmed(plan, films, parent))
+    const bool withDuplicates = duplicatesWanted(plan, parent);
+    const QString planned = summary(plan);
+    const std::vector<Film> films = std::move(plan).filmsToAdd(withDuplicates);
+    if (!confirmed(planned, films.size(), parent))
         return;
     const qint64 after = liste.catalogue().films().largestKey();
     {

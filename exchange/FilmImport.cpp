@@ -101,12 +101,13 @@ std::optional<FilmLending> lendingOf(const Csv::Reader::Record& record, const Im
 
 } // namespace
 
-std::vector<Film> ImportPlan::filmsToAdd(bool withDuplicates) const
+std::vector<Film> ImportPlan::filmsToAdd(bool withDuplicates) &&
 {
-    std::vector<Film> chosen = films;
+    std::vector<Film> chosen = std::move(films);
     if (withDuplicates) {
-        for (const Duplicate& duplicate : duplicates)
-            chosen.push_back(duplicate.film);
+        chosen.reserve(chosen.size() + duplicates.size());
+        for (Duplicate& duplicate : duplicates)
+            chosen.push_back(std::move(duplicate.film));
     }
     return chosen;
 }
@@ -118,21 +119,31 @@ FilmImport::FilmImport(QStringList extraCaptions, QStringList inactiveCaptions)
 
 void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
 {
-    m_known[DuplicateKey::of(titre)].push_back({titre, duree, 0});
+    remember(DuplicateKey::of(titre), titre, duree, 0);
+}
+
+void FilmImport::remember(const QString& key, const QString& title, const QString& runningTime, int line)
+{
+    int& last = m_lastOfKey[key];
+    m_known.push_back({title, runningTime, line, last});
+    last = static_cast<int>(m_known.size());
 }
 
 bool FilmImport::findDuplicate(const Film& film, const QString& key, ImportPlan::Duplicate& duplicate) const
 {
-    const auto found = m_known.constFind(key);
-    if (found == m_known.cend())
+    // A probable duplicate is told before a possible one, the list before the
+    // file: the earliest of each, going back along the key's chain.
+    const Known* earliest = nullptr;
+    const Known* probable = nullptr;
+    for (int place = m_lastOfKey.value(key); place > 0; place = earliest->earlier) {
+        earliest = &m_known[static_cast<size_t>(place - 1)];
+        if (earliest->runningTime.compare(film.runningTime, Qt::CaseInsensitive) == 0)
+            probable = earliest;
+    }
+    if (!earliest)
         return false;
-    // A probable duplicate is told before a possible one, the list before the file.
-    const auto same = std::ranges::find_if(*found, [&film](const Known& known) {
-        return known.runningTime.compare(film.runningTime, Qt::CaseInsensitive) == 0;
-    });
-    const Known& other = same != found->end() ? *same : found->front();
-    duplicate.likeness =
-        same != found->end() ? DuplicateKey::Likeness::Probable : DuplicateKey::Likeness::Possible;
+    const Known& other = probable ? *probable : *earliest;
+    duplicate.likeness = probable ? DuplicateKey::Likeness::Probable : DuplicateKey::Likeness::Possible;
     duplicate.otherTitle = other.title;
     duplicate.otherLine = other.line;
     return true;
@@ -151,9 +162,10 @@ bool FilmImport::readExistingFilms(CatalogueSession& session, QString* error)
     for (int position = 0; position < films.RecordCount(); ++position)
         titles.push_back(films.valueAt(position, title));
     const std::vector<QString> keys = DuplicateKey::ofEach(titles);
+    m_known.reserve(titles.size());
     for (int position = 0; position < films.RecordCount(); ++position) {
         const auto index = static_cast<size_t>(position);
-        m_known[keys[index]].push_back({titles[index], films.valueAt(position, runningTime), 0});
+        remember(keys[index], titles[index], films.valueAt(position, runningTime), 0);
     }
     return true;
 }
@@ -171,8 +183,9 @@ FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QStr
         return fail(error,
                     QStringLiteral("La première ligne du fichier doit donner le nom de chaque colonne, "
                                    "dont « Titre » et « Durée » (ou « Title » et « Running Time »)."));
+    const auto lines = static_cast<size_t>(text.count(QLatin1Char('\n')));
     return readRecords(
-        columns, [&reader](Csv::Reader::Record& next) { return reader.next(next); },
+        columns, lines, [&reader](Csv::Reader::Record& next) { return reader.next(next); },
         [&] { return !progress || progress(reader.position(), reader.size()); }, plan);
 }
 
@@ -191,7 +204,7 @@ FilmImport::Outcome FilmImport::read(const CollectionFile::Table& table, ImportP
     size_t read = 0;
     const auto total = static_cast<qint64>(table.records.size());
     return readRecords(
-        columns,
+        columns, table.records.size(),
         [&](Csv::Reader::Record& next) {
             if (read == table.records.size())
                 return false;
@@ -201,12 +214,17 @@ FilmImport::Outcome FilmImport::read(const CollectionFile::Table& table, ImportP
         [&] { return !progress || progress(static_cast<qint64>(read), total); }, plan);
 }
 
-FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, const NextRecord& next,
-                                            const std::function<bool()>& goOn, ImportPlan& plan)
+FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, size_t expectedRecords,
+                                            const NextRecord& next, const std::function<bool()>& goOn,
+                                            ImportPlan& plan)
 {
     plan.ignoredColumns = columns.ignored;
     plan.inactiveColumns = columns.inactive;
     plan.ignoredValues.assign(columns.ignoredAt.size(), 0);
+    std::vector<Film> films;
+    std::vector<int> lines;
+    films.reserve(expectedRecords);
+    lines.reserve(expectedRecords);
     Csv::Reader::Record record;
     while (next(record)) {
         if (!goOn())
@@ -218,21 +236,42 @@ FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, const 
             plan.refused.push_back({record.line, line.refusal});
             continue;
         }
-        Film& film = line.film;
-        film.lending = lendingOf(record, columns);
+        line.film.lending = lendingOf(record, columns);
+        films.push_back(std::move(line.film));
+        lines.push_back(record.line);
+    }
+    setDuplicatesApart(films, lines, plan);
+    return Outcome::Done;
+}
+
+// The films read, in their order, each checked against the list and the
+// films before it; those that are not duplicates stay in place.
+void FilmImport::setDuplicatesApart(std::vector<Film>& films, const std::vector<int>& lines, ImportPlan& plan)
+{
+    std::vector<QString> titles;
+    titles.reserve(films.size());
+    for (const Film& film : films)
+        titles.push_back(film.title);
+    const std::vector<QString> keys = DuplicateKey::ofEach(titles);
+    m_known.reserve(m_known.size() + films.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < films.size(); ++i) {
+        Film& film = films[i];
         ImportPlan::Duplicate duplicate;
-        const QString key = DuplicateKey::of(film.title);
-        const bool isDuplicate = findDuplicate(film, key, duplicate);
-        m_known[key].push_back({film.title, film.runningTime, record.line});
+        const bool isDuplicate = findDuplicate(film, keys[i], duplicate);
+        remember(keys[i], film.title, film.runningTime, lines[i]);
         if (isDuplicate) {
-            duplicate.line = record.line;
+            duplicate.line = lines[i];
             duplicate.film = std::move(film);
             plan.duplicates.push_back(std::move(duplicate));
         } else {
-            plan.films.push_back(std::move(film));
+            if (kept != i)
+                films[kept] = std::move(film);
+            ++kept;
         }
     }
-    return Outcome::Done;
+    films.erase(films.begin() + static_cast<std::ptrdiff_t>(kept), films.end());
+    plan.films = std::move(films);
 }
 
 QString FilmImport::normalizedRunningTime(const QString& text)

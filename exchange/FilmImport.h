@@ -37,8 +37,9 @@ struct ImportPlan {
     QString recordName =
         QStringLiteral("ligne"); // what the numbers count: lines of a text, records of a collection
 
-    // The films to add: the plain ones, and the duplicates when the user wants them too.
-    std::vector<Film> filmsToAdd(bool withDuplicates) const;
+    // The films to add, taken out of the plan: the plain ones, and the
+    // duplicates when the user wants them too.
+    std::vector<Film> filmsToAdd(bool withDuplicates) &&;
 };
 
 // Films imported from a CSV file: read and checked by the rules of the film
@@ -76,19 +77,26 @@ public:
 
 private:
     using NextRecord = std::function<bool(Csv::Reader::Record&)>;
-    Outcome readRecords(const ImportColumns& columns, const NextRecord& next,
+    Outcome readRecords(const ImportColumns& columns, size_t expectedRecords, const NextRecord& next,
                         const std::function<bool()>& goOn, ImportPlan& plan);
+    void setDuplicatesApart(std::vector<Film>& films, const std::vector<int>& lines, ImportPlan& plan);
 
     struct Known {
         QString title;
         QString runningTime;
-        int line = 0; // 0 for a film of the list
+        int line = 0;    // 0 for a film of the list
+        int earlier = 0; // the place + 1 of the film met before under the same key; 0 for none
     };
 
+    void remember(const QString& key, const QString& title, const QString& runningTime, int line);
     // The closest film met under the film's key, or false when none was.
     bool findDuplicate(const Film& film, const QString& key, ImportPlan::Duplicate& duplicate) const;
 
     QStringList m_extraCaptions;
     QStringList m_inactiveCaptions;
-    QHash<QString, std::vector<Known>> m_known; // every film met, by its key
+    // Every film met, in the order met, chained by key from the last one met
+    // (place + 1, so that a key not met yet gives 0): one block for 100,000
+    // films rather than a list per key.
+    std::vector<Known> m_known;
+    QHash<QString, int> m_lastOfKey;
 };

@@ -392,7 +392,8 @@ bool CatalogueSession::reloadSettings(QString* error)
 bool CatalogueSession::takeAddedFilms(qint64 after, QString* error)
 {
     RecordSet& films = m_films.Recordset();
-    if (!films.Update(error) || !films.takeRowsAfter(after, error) || !m_loans->reload(error))
+    if (!films.Update(error) || !films.takeRowsAfter(after, onServer() ? QString() : m_filePath, error) ||
+        !m_loans->reload(error))
         return false;
     Q_EMIT filmsChanged();
     return true;

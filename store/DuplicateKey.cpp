@@ -2,13 +2,11 @@
 
 #include "store/Catalogue.h"
 #include "store/RecordSet.h"
+#include "store/TwoCores.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 namespace DuplicateKey
@@ -99,25 +97,10 @@ QString of(const QString& title)
 std::vector<QString> ofEach(const std::vector<QString>& titles)
 {
     std::vector<QString> keys(titles.size());
-    const auto fill = [&titles, &keys](size_t begin, size_t end) {
+    TwoCores::share(titles.size(), [&titles, &keys](int, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             keys[i] = of(titles[i]);
-    };
-    constexpr size_t worthASecondCore = 5000;
-    if (titles.size() < worthASecondCore || std::thread::hardware_concurrency() < 2) {
-        fill(0, titles.size());
-        return keys;
-    }
-    const size_t half = titles.size() / 2;
-    std::future<void> second;
-    try {
-        second = std::async(std::launch::async, fill, half, titles.size());
-    } catch (const std::system_error&) {
-        fill(half, titles.size()); // no thread to be had: all on this one
-    }
-    fill(0, half);
-    if (second.valid())
-        second.get();
+    });
     return keys;
 }
 

@@ -3,6 +3,7 @@
 #include "store/Catalogue.h"
 #include "store/CatalogueRows.h"
 #include "store/FailureReason.h"
+#include "store/FileRows.h"
 
 #include <algorithm>
 #include <numeric>
@@ -675,7 +676,7 @@ qint64 RecordSet::largestKey() const
     return largest;
 }
 
-bool RecordSet::takeRowsAfter(qint64 after, QString* error)
+bool RecordSet::takeRowsAfter(qint64 after, const QString& file, QString* error)
 {
     if (!m_connection) {
         setError(error, tr("La table n'est pas ouverte."));
@@ -689,24 +690,23 @@ bool RecordSet::takeRowsAfter(qint64 after, QString* error)
     const bool held = !m_changeMark.isEmpty() && m_pendingRow < 0 && !m_order.empty() &&
                       changeMark(nullptr, after) == m_changeMark;
     const QString mark = held ? changeMark(nullptr) : QString();
-    if (mark.isEmpty() || !appendRowsAfter(after, nullptr) || changeMark(nullptr) != mark)
+    if (mark.isEmpty() || !appendRowsAfter(after, file) || changeMark(nullptr) != mark)
         return reload(error);
     m_changeMark = mark;
     return true;
 }
 
-bool RecordSet::appendRowsAfter(qint64 after, QString* error)
+bool RecordSet::appendRowsAfter(qint64 after, const QString& file)
 {
-    OdbcApi::Statement statement(*m_connection);
     const QString sql = QStringLiteral("SELECT %1 AS %2, %3 AS %4, * FROM %5 WHERE %1 > ? ORDER BY 1")
                             .arg(m_identity.key, QLatin1String(keyColumn), m_identity.version,
                                  QLatin1String(versionColumn), quotedTable());
-    if (!statement.execute(sql, {after}, error) ||
-        statement.columnNames().mid(leadingColumns) != m_fieldNames)
-        return false;
     forgetRemovedKeys();
     const size_t rowsBefore = m_keys.size();
-    if (!readRows(statement, error) || m_versions.size() != m_keys.size()) {
+    const bool read = (!file.isEmpty() &&
+                       FileRows::append(file, sql, after, m_fieldNames, {m_keys, m_versions, m_cells})) ||
+                      readRowsThroughDriver(sql, after);
+    if (!read || m_versions.size() != m_keys.size()) {
         m_keys.resize(rowsBefore);
         m_versions.resize(rowsBefore);
         m_cells.resize(rowsBefore * static_cast<size_t>(fieldCount()));
@@ -722,6 +722,13 @@ bool RecordSet::appendRowsAfter(qint64 after, QString* error)
     m_current = currentRow < 0 ? -1 : positionOf(currentRow);
     Q_EMIT reset();
     return true;
+}
+
+bool RecordSet::readRowsThroughDriver(const QString& sql, qint64 after)
+{
+    OdbcApi::Statement statement(*m_connection);
+    return statement.execute(sql, {after}) && statement.columnNames().mid(leadingColumns) == m_fieldNames &&
+           readRows(statement, nullptr);
 }
 
 // Rows deleted or never stored stay behind the order; their keys must not

@@ -97,7 +97,9 @@ public:
     // they alone are read and placed in the current order, the rows held
     // keeping their sort keys. The whole table is read again instead when
     // anything else may have changed since it was read; false when that fails.
-    bool takeRowsAfter(qint64 after, QString* error = nullptr);
+    // On the file, the new rows are read straight from it (file, the path the
+    // connection reaches) rather than through the driver.
+    bool takeRowsAfter(qint64 after, const QString& file, QString* error = nullptr);
     void detach();
 
 Q_SIGNALS:
@@ -132,7 +134,8 @@ private:
     void sortRows();
     void restoreTableOrder();
     QString changeMark(QString* error, qint64 upToKey = 0) const;
-    bool appendRowsAfter(qint64 after, QString* error);
+    bool appendRowsAfter(qint64 after, const QString& file);
+    bool readRowsThroughDriver(const QString& sql, qint64 after);
     void forgetRemovedKeys();
     QString quotedTable() const;
 

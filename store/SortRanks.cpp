@@ -1,6 +1,7 @@
 #include "store/SortRanks.h"
 
 #include "store/FrenchCollation.h"
+#include "store/TwoCores.h"
 
 #include <QtEndian>
 
@@ -19,6 +20,15 @@ std::pair<quint64, quint64> keyPrefix(const QByteArray& key)
     std::memcpy(bytes.data(), key.constData(),
                 std::min<size_t>(bytes.size(), static_cast<size_t>(key.size())));
     return {qFromBigEndian<quint64>(bytes.data()), qFromBigEndian<quint64>(bytes.data() + 8)};
+}
+
+// Short values such as running times repeat a lot: their keys are kept by value.
+constexpr qsizetype shortValue = 8;
+
+const QString& valueAt(const SortRanks::Rows& rows, int row, int field)
+{
+    return rows
+        .cells[static_cast<size_t>(row) * static_cast<size_t>(rows.fieldCount) + static_cast<size_t>(field)];
 }
 
 } // namespace
@@ -50,10 +60,7 @@ const QByteArray& SortRanks::sortKey(int row, int field, const Rows& rows)
     QByteArray& key = keys[static_cast<size_t>(row)];
     if (!key.isNull())
         return key;
-    // Short values such as running times repeat a lot: their keys are kept by value.
-    const QString& value = rows.cells[static_cast<size_t>(row) * static_cast<size_t>(rows.fieldCount) +
-                                      static_cast<size_t>(field)];
-    constexpr qsizetype shortValue = 8;
+    const QString& value = valueAt(rows, row, field);
     if (value.size() > shortValue) {
         key = m_collation->sortKey(value);
         return key;
@@ -65,11 +72,42 @@ const QByteArray& SortRanks::sortKey(int row, int field, const Rows& rows)
     return key;
 }
 
+// The missing keys of long values, worked out on two cores: a whole list of
+// titles read, or thousands of films added at once.
+void SortRanks::fillLongKeys(int field, const std::vector<int>& order, const Rows& rows)
+{
+    auto& keys = m_fields[static_cast<size_t>(field)].keys;
+    if (keys.size() < rows.count)
+        keys.resize(rows.count);
+    std::vector<int> missing;
+    for (const int row : order) {
+        if (keys[static_cast<size_t>(row)].isNull() && valueAt(rows, row, field).size() > shortValue)
+            missing.push_back(row);
+    }
+    if (missing.empty())
+        return;
+    const FrenchCollation& second = secondCollation();
+    TwoCores::share(missing.size(), [&](int part, size_t begin, size_t end) {
+        const FrenchCollation& collation = part == 0 ? *m_collation : second;
+        for (size_t i = begin; i < end; ++i)
+            keys[static_cast<size_t>(missing[i])] = collation.sortKey(valueAt(rows, missing[i], field));
+    });
+}
+
+// A collator of its own for the second core: one is not shared between threads.
+const FrenchCollation& SortRanks::secondCollation()
+{
+    if (!m_secondCollation)
+        m_secondCollation = std::make_unique<FrenchCollation>();
+    return *m_secondCollation;
+}
+
 const std::vector<quint32>& SortRanks::ranks(int field, const std::vector<int>& order, const Rows& rows)
 {
     FieldOrder& held = m_fields[static_cast<size_t>(field)];
     if (held.ranked && held.ranks.size() == rows.count)
         return held.ranks;
+    fillLongKeys(field, order, rows);
     struct Entry {
         std::pair<quint64, quint64> prefix;
         int row;

@@ -42,9 +42,12 @@ private:
     };
 
     const QByteArray& sortKey(int row, int field, const Rows& rows);
+    void fillLongKeys(int field, const std::vector<int>& order, const Rows& rows);
+    const FrenchCollation& secondCollation();
     const std::vector<quint32>& ranks(int field, const std::vector<int>& order, const Rows& rows);
 
     std::vector<FieldOrder> m_fields;
     QHash<QString, QByteArray> m_shortKeys;
     std::unique_ptr<FrenchCollation> m_collation;
+    std::unique_ptr<FrenchCollation> m_secondCollation;
 };

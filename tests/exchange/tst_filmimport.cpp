@@ -313,10 +313,10 @@ private Q_SLOTS:
             found.append({duplicate.line, duplicate.likeness, duplicate.otherLine, duplicate.otherTitle});
         QCOMPARE(found, expected);
         // Nothing is lost: added on demand, CD count and all.
-        const std::vector<Film> all = plan.filmsToAdd(true);
+        const std::vector<Film> all = ImportPlan(plan).filmsToAdd(true);
         QCOMPARE(all.size(), size_t{6});
         QCOMPARE(all.at(4).cdCount, QStringLiteral("2"));
-        QCOMPARE(plan.filmsToAdd(false).size(), size_t{2});
+        QCOMPARE(std::move(plan).filmsToAdd(false).size(), size_t{2});
     }
 
     void columnsNotInUseAreNamedApart()

@@ -1,6 +1,8 @@
 #include "services/ProgramFolder.h"
 #include "store/DataControl.h"
 #include "store/FailureReason.h"
+#include "store/FileRows.h"
+#include "store/FrenchCollation.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
 #include "tests/support/PostgresServer.h"
@@ -8,7 +10,9 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 #include <unicode/ustring.h>
 
 Q_DECLARE_METATYPE(FailureReason::Kind)
@@ -271,6 +275,30 @@ private Q_SLOTS:
         QCOMPARE(rows(), (QStringList{"A0H30", "A1H00", "B1H00", "C0H30", "D0H30"}));
     }
 
+    void aLongListSortsAsEachTitleAlone()
+    {
+        // Enough titles for their keys to be shared between two cores.
+        const QStringList starts{"Été", "ete", "École", "eclair", "Zorro", "zèbre", "Œuvre", "oeuvre"};
+        QStringList rows;
+        for (int i = 0; i < 12000; ++i)
+            rows << QStringLiteral("%1 %2|1H00|1").arg(starts.at(i % starts.size())).arg(i * 7919 % 12000);
+        TestCatalogue catalogue(films(rows));
+        catalogue.registerDataSource();
+        DataControl control(dsn(), QStringLiteral("Films"));
+        QVERIFY(control.open());
+        RecordSet& films = control.Recordset();
+        QVERIFY(films.setSort(QStringLiteral("Titre")));
+        QCOMPARE(films.RecordCount(), 12000);
+        const FrenchCollation collation;
+        const int title = films.fieldIndex(QStringLiteral("Titre"));
+        for (int row = 1; row < films.RecordCount(); ++row) {
+            const QString& before = films.valueAt(row - 1, title);
+            const QString& after = films.valueAt(row, title);
+            if (collation.sortKey(before) > collation.sortKey(after))
+                QFAIL(qPrintable(QStringLiteral("« %1 » avant « %2 »").arg(before, after)));
+        }
+    }
+
     void deleteRemovesOnlyTheCurrentRow()
     {
         TestCatalogue catalogue(
@@ -352,6 +380,46 @@ private Q_SLOTS:
         DataControl control(dsn(), QStringLiteral("Films"));
         QVERIFY(!control.open());
         QVERIFY(!QFile::exists(catalogue.databasePath()));
+    }
+
+    // Rows read straight from a file come as the driver gives them, or not at all.
+    void fileRowsAreTheDriversOrNothing()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rows.db"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        const char* sql = "CREATE TABLE T (\"Numéro\" INTEGER PRIMARY KEY, Titre TEXT, Genre);"
+                          "INSERT INTO T VALUES (1, 'Été', NULL), (2, '', 12), (3, 'Z', 1.5);";
+        QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const QStringList fields{"Numéro", "Titre", "Genre"};
+        const QString select =
+            QStringLiteral("SELECT rowid AS k, '' AS v, * FROM T WHERE rowid > ? AND rowid < 3 ORDER BY 1");
+
+        // Appended after the rows already held: texts, missing values and whole numbers.
+        std::vector<qint64> keys{7};
+        std::vector<QString> versions{QString()};
+        std::vector<QString> cells{"7", "Tenu", QString()};
+        QVERIFY(FileRows::append(path, select, 0, fields, {keys, versions, cells}));
+        QCOMPARE(keys, (std::vector<qint64>{7, 1, 2}));
+        QCOMPARE(versions.size(), size_t{3});
+        QCOMPARE(cells, (std::vector<QString>{"7", "Tenu", QString(), "1", "Été", QString(), "2", "", "12"}));
+        QVERIFY(cells.at(5).isNull());
+        QVERIFY(!cells.at(7).isNull());
+
+        // A real number, other fields, no file: nothing is appended.
+        const auto refused = [&](const QString& file, const QString& query, const QStringList& names) {
+            const std::vector<QString> cellsBefore = cells;
+            const bool appended = FileRows::append(file, query, 0, names, {keys, versions, cells});
+            return !appended && cells == cellsBefore && keys.size() == 3 && versions.size() == 3;
+        };
+        QVERIFY(
+            refused(path, QStringLiteral("SELECT rowid, '', * FROM T WHERE rowid > ? ORDER BY 1"), fields));
+        QVERIFY(refused(path, select, {"Numéro", "Titre", "Durée"}));
+        const QString missing = folder.filePath(QStringLiteral("absent.db"));
+        QVERIFY(refused(missing, select, fields));
+        QVERIFY(!QFile::exists(missing));
     }
 };
 
