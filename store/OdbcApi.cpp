@@ -343,9 +343,11 @@ bool Statement::fetch(QString* error)
 
 bool Statement::value(int column, QByteArray& out, bool& isNull)
 {
-    out.clear();
+    // Called for every cell of a long read: the buffer the caller passes keeps
+    // its memory from one cell to the next, and the chunk is left unfilled.
+    out.resize(0);
     isNull = false;
-    std::array<char, 512> chunk{};
+    std::array<char, 512> chunk; // filled by the driver
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR,
