@@ -312,9 +312,12 @@ bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* e
 
 bool CatalogueSession::deleteCurrentFilm(QString* error)
 {
+    // The film's loans go with it: the films out change only when it was one of them.
+    const bool wasOut = m_loans->outLoan(m_films.Recordset().currentKey()).has_value();
     if (!m_films.Recordset().Delete(error))
         return false;
-    m_loans->reload();
+    if (wasOut)
+        m_loans->reload();
     Q_EMIT filmsChanged();
     return true;
 }

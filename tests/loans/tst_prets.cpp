@@ -177,6 +177,14 @@ private Q_SLOTS:
         liste->Command3_Click();
         QCOMPARE(MessageBox::takeShown().first().text, QStringLiteral("Confirmez vous l'effacement ?"));
 
+        // Deleted, the lent film is no longer among the films out.
+        liste->catalogue().films().moveToKey(zorro);
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->Command3_Click();
+        MessageBox::takeShown();
+        QCOMPARE(liste->catalogue().films().RecordCount(), 3);
+        QVERIFY(!liste->catalogue().loans().outLoan(zorro));
+
         TestCatalogue single(
             TestCatalogue::settingsSql() + TestCatalogue::filmsSql({QStringLiteral("Zorro|1H30|1")}) +
             QStringLiteral("INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\") VALUES (1, 'Paul', "
