@@ -6,6 +6,7 @@
 #include "services/StagedCopy.h"
 #include "store/CatalogueCopy.h"
 #include "store/FailureReason.h"
+#include "store/WriteInFlight.h"
 
 #include <QFileInfo>
 
@@ -35,10 +36,29 @@ std::function<void()>& beforeReplace()
     return hook;
 }
 
-// The catalogue is closed and a copy of it kept aside; puts that copy back when
-// the restored file cannot be opened.
-Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, const QString& catalogue,
-                                   QString* keptAside)
+std::function<void()>& beforeReopen()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+// Renames the staged file over the catalogue, locked before it gets there.
+Save::Error putInPlace(StagedCopy& staged, const CatalogueSession::LockHold& hold)
+{
+    hold.coverReplacement(staged.stagedPath());
+    return staged.commit();
+}
+
+// The catalogue is closed, its lock held, and a copy of it kept aside; puts
+// that copy back when the restored file cannot be opened.
+Save::Error replaceClosedCatalogue(MainListAccess& liste, const CatalogueSession::LockHold& hold,
+                                   StagedCopy& restored, const QString& catalogue, QString* keptAside)
 {
     StagedCopy previous;
     Save::Error error = Save::NoError;
@@ -47,14 +67,16 @@ Save::Error replaceClosedCatalogue(MainListAccess& liste, StagedCopy& restored, 
         // replaced: its journal would be played back into the restored list.
         const CatalogueCopy::FileHold exclusive(catalogue);
         error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
-        if (error == Save::NoError && beforeReplace())
-            beforeReplace()();
         if (error == Save::NoError)
-            error = restored.commit();
+            runHook(beforeReplace());
+        if (error == Save::NoError)
+            error = putInPlace(restored, hold);
     }
+    if (error == Save::NoError)
+        runHook(beforeReopen());
     if (error != Save::NoError || liste.reopenCatalogue())
         return error;
-    if (previous.commit() != Save::NoError) {
+    if (putInPlace(previous, hold) != Save::NoError) {
         previous.keep();
         *keptAside = previous.stagedPath();
     }
@@ -119,7 +141,11 @@ int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
 {
     if (!liste.closeCatalogue())
         return reported(Save::CatalogueNotClosed, parent);
-    const bool replaced = CatalogueCopy::replaceOnServer(liste.catalogue(), staged);
+    const bool replaced = [&liste, &staged] {
+        const WriteInFlight write("La restauration en cours n'a pas eu lieu : la liste du serveur est restée "
+                                  "telle qu'avant.");
+        return CatalogueCopy::replaceOnServer(liste.catalogue(), staged);
+    }();
     QString reason;
     if (!liste.reopenCatalogue(&reason)) {
         reported(Save::ServerUnavailable, parent);
@@ -171,11 +197,14 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
     }
     if (onServer(liste))
         return restoreServer(liste, restored.stagedPath(), parent);
+    // No other Pelirex may open the list from its closing until the restored
+    // one is open: it would hold the list too, or write into the replaced file.
+    const CatalogueSession::LockHold hold = liste.catalogue().holdLock();
     if (!liste.closeCatalogue())
         return reported(Save::CatalogueNotClosed, parent);
 
     QString keptAside;
-    error = replaceClosedCatalogue(liste, restored, catalogue, &keptAside);
+    error = replaceClosedCatalogue(liste, hold, restored, catalogue, &keptAside);
     const QString explanation =
         error == Save::NoError ? QString() : recoverFromFailedRestore(liste, error, keptAside);
     reported(error, parent);
@@ -187,6 +216,11 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
 void setBeforeReplaceForTests(std::function<void()> hook)
 {
     beforeReplace() = std::move(hook);
+}
+
+void setBeforeReopenForTests(std::function<void()> hook)
+{
+    beforeReopen() = std::move(hook);
 }
 
 } // namespace CatalogueTransfer

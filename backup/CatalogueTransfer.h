@@ -22,7 +22,9 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
 int restore(MainListAccess& liste, const QString& backup, const QString& catalogue, QWidget* parent);
 
 // Tests act in the moment between the catalogue being held for the restore and
-// its replacement.
+// its replacement, and in the one between the replacement and the opening of
+// the restored list.
 void setBeforeReplaceForTests(std::function<void()> hook);
+void setBeforeReopenForTests(std::function<void()> hook);
 
 } // namespace CatalogueTransfer

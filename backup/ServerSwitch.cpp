@@ -7,6 +7,7 @@
 #include "store/FailureReason.h"
 #include "store/ODBC.h"
 #include "store/ServerJoin.h"
+#include "store/WriteInFlight.h"
 
 namespace ServerSwitch
 {
@@ -62,6 +63,8 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
             "Indiquez le serveur, le port, la base et l'utilisateur (sans « ; », « { » ni « } »).");
     if (driverMissing())
         return driverMissingText();
+    const WriteInFlight write("La liste partagée n'a pas été mise en place sur le serveur : il est resté tel "
+                              "qu'avant.");
     const QString failure = joinFailure(ServerJoin::join(address, password, sendFileList, filePath), address);
     if (!failure.isEmpty())
         return failure;

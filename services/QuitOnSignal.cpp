@@ -1,5 +1,7 @@
 #include "services/QuitOnSignal.h"
 
+#include "store/WriteInFlight.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -43,18 +45,26 @@ void writeAll(const char* text)
 }
 
 // The orderly end stores the pending settings; when the catalogue does not
-// answer (a server stopped, a link dropped), the main thread waits inside the
-// driver and would never get there. This thread ends the program once the
-// bound has passed: every film was stored as it was written.
+// answer (a server stopped, a link dropped, another program holding the file),
+// the main thread waits inside the driver and would never get there. This
+// thread ends the program once the bound has passed. Every film reported
+// stored is in the list; a write on its way to the database at that moment
+// is taken back whole by the database, and the message names it.
 void watch()
 {
     char signal = 0;
     while (::read(watchdogPipe[0], &signal, 1) < 0 && errno == EINTR) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(orderlyEndMs));
-    writeAll("Pelirex : arrêt demandé alors que la liste ne répondait pas. Aucun film n'a été perdu ; "
-             "seuls les derniers changements des réglages de la liste (tri, colonnes, panneau de "
-             "détail) n'ont pas été enregistrés.\n");
+    writeAll("Pelirex : arrêt demandé alors que la liste ne répondait pas. ");
+    if (const char* notStored = WriteInFlight::notStored()) {
+        writeAll(notStored);
+        writeAll(" Tous les films annoncés enregistrés sont dans la liste ; les derniers changements des "
+                 "réglages de la liste (tri, colonnes, panneau de détail) n'ont pas été enregistrés.\n");
+    } else {
+        writeAll("Aucun film n'a été perdu ; seuls les derniers changements des réglages de la liste (tri, "
+                 "colonnes, panneau de détail) n'ont pas été enregistrés.\n");
+    }
     ::_exit(128 + static_cast<unsigned char>(signal));
 }
 

@@ -5,6 +5,7 @@
 #include "store/CatalogueUpgrade.h"
 #include "store/EngineChoice.h"
 #include "store/ODBC.h"
+#include "store/WriteInFlight.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,7 +116,8 @@ bool CatalogueSession::open(QString* error)
             setError(error, accessDatabaseText(m_filePath));
             return false;
         }
-        m_lock = std::make_unique<CatalogueLock>(m_filePath);
+        if (!m_lock || m_lock->databasePath() != m_filePath)
+            m_lock = std::make_unique<CatalogueLock>(m_filePath);
         if (!lockFile(error))
             return false;
         // A catalogue left in its earlier form still works inside the program (on a
@@ -197,8 +199,28 @@ bool CatalogueSession::close(QString* error, bool force)
     }
     m_settings.close();
     m_films.close();
-    m_lock.reset();
+    if (!m_lockHeld)
+        m_lock.reset();
     return stored;
+}
+
+CatalogueSession::LockHold CatalogueSession::holdLock()
+{
+    m_lockHeld = true;
+    return LockHold(*this);
+}
+
+CatalogueSession::LockHold::~LockHold()
+{
+    m_session.m_lockHeld = false;
+    if (!m_session.isOpen() || m_session.onServer())
+        m_session.m_lock.reset();
+}
+
+void CatalogueSession::LockHold::coverReplacement(const QString& path) const
+{
+    if (m_session.m_lock)
+        m_session.m_lock->lockReplacement(path);
 }
 
 bool CatalogueSession::openConnection(OdbcApi::Connection& connection, QString* error) const
@@ -226,6 +248,7 @@ Film CatalogueSession::currentFilm() const
 
 bool CatalogueSession::addFilm(Film& film, QString* error)
 {
+    const WriteInFlight write("Le film en cours d'ajout n'a pas été enregistré.");
     RecordSet& films = m_films.Recordset();
     bool stored = films.AddNew(error);
     for (const QString& field : filmFields()) {
@@ -266,6 +289,8 @@ bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* e
     const QStringList edits = changedFields(read, edited);
     if (edits.isEmpty())
         return true;
+    const WriteInFlight write("Le film en cours de modification est resté tel qu'avant : ses changements "
+                              "n'ont pas été enregistrés.");
     if (!films.moveToKey(read.number)) {
         setError(error, tr("Ce film n'est plus dans la liste."));
         return false;
@@ -312,6 +337,7 @@ bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* e
 
 bool CatalogueSession::deleteCurrentFilm(QString* error)
 {
+    const WriteInFlight write("Le film en cours de suppression n'a pas été supprimé.");
     // The film's loans go with it: the films out change only when it was one of them.
     const bool wasOut = m_loans->outLoan(m_films.Recordset().currentKey()).has_value();
     if (!m_films.Recordset().Delete(error))

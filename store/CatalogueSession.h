@@ -57,6 +57,26 @@ public:
     // Stores pending settings first; false when they could not be stored (the
     // catalogue is closed all the same when force is set).
     bool close(QString* error = nullptr, bool force = false);
+
+    // While a hold lives, close() keeps the one-program lock on the file and
+    // the next open() goes on with it: no other Pelirex can open the list
+    // between the closing of the catalogue and its opening again, while its
+    // file is replaced. A file about to be renamed over the catalogue is
+    // covered by the lock before it takes its place.
+    class LockHold
+    {
+    public:
+        ~LockHold();
+        LockHold(const LockHold&) = delete;
+        LockHold& operator=(const LockHold&) = delete;
+        void coverReplacement(const QString& path) const;
+
+    private:
+        friend class CatalogueSession;
+        explicit LockHold(CatalogueSession& session) : m_session(session) {}
+        CatalogueSession& m_session;
+    };
+    [[nodiscard]] LockHold holdLock();
     bool isOpen() const { return m_films.isOpen() && m_settings.isOpen(); }
     // Whether the list is the one shared on a server.
     bool onServer() const { return m_target.engine == OdbcApi::Engine::Server; }
@@ -130,6 +150,7 @@ private:
     QString m_filePath;
     CatalogueTarget m_target;
     std::unique_ptr<CatalogueLock> m_lock;
+    bool m_lockHeld = false;
     DataControl m_films;
     DataControl m_settings;
     std::unique_ptr<FilmLoans> m_loans;

@@ -3,6 +3,7 @@
 #include "store/CatalogueRows.h"
 #include "store/CatalogueSession.h"
 #include "store/SqlDialect.h"
+#include "store/WriteInFlight.h"
 
 #include <QDateTime>
 
@@ -97,6 +98,8 @@ Outcome add(CatalogueSession& session, const std::vector<Film>& films, QString* 
     OdbcApi::Connection& connection = session.filmsControl().connection();
     if (!connection.reopenIfLost(error))
         return Outcome::Failed;
+    const WriteInFlight write("L'importation en cours n'a pas été enregistrée : aucun de ses films n'a été "
+                              "ajouté.");
     OdbcApi::Transaction transaction(connection);
     if (!transaction.begin(error))
         return Outcome::Failed;

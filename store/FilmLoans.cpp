@@ -3,6 +3,7 @@
 #include "store/CatalogueScripts.h"
 #include "store/FailureReason.h"
 #include "store/SqlDialect.h"
+#include "store/WriteInFlight.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -155,6 +156,7 @@ QString FilmLoans::refusalForOutFilm(qint64 film)
 
 bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QString* error, qint64* number)
 {
+    const WriteInFlight write("Le prêt en cours n'a pas été noté.");
     QString name = borrower.simplified();
     if (name.isEmpty()) {
         setError(error, tr("Indiquez à qui le film est prêté."));
@@ -203,6 +205,7 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
 
 bool FilmLoans::giveBack(const Loan& loan, QString* error)
 {
+    const WriteInFlight write("Le retour en cours n'a pas été noté.");
     QString reason;
     const qint64 ended = m_connection.execute(
         QStringLiteral("UPDATE \"Prêts\" SET \"Rendu le\" = ? WHERE \"Numéro\" = ? AND \"Rendu le\" IS NULL"),

@@ -1,5 +1,6 @@
 #include "store/OdbcApi.h"
 
+#include "store/WriteInFlight.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <sql.h>
@@ -146,6 +147,7 @@ bool Connection::isAlive()
 void Connection::close()
 {
     m_prepared.clear();
+    WriteInFlight::transaction(this, false);
     if (!m_dbc)
         return;
     SQLDisconnect(m_dbc);
@@ -167,6 +169,8 @@ qint64 Connection::execute(const QString& sql, const QVariantList& params, QStri
     const bool done = statement->execute(sql, params, error);
     const qint64 rows = done ? statement->rowsAffected() : -1;
     statement->closeCursor();
+    if (rows > 0)
+        WriteInFlight::taken(this, false);
     return rows;
 }
 
@@ -174,8 +178,10 @@ bool Connection::setAutoCommit(bool on, QString* error)
 {
     const auto mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
     if (succeeded(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode),
-                                    SQL_IS_UINTEGER)))
+                                    SQL_IS_UINTEGER))) {
+        WriteInFlight::transaction(this, !on);
         return true;
+    }
     if (error)
         *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
     return false;
@@ -189,6 +195,7 @@ bool Connection::beginTransaction(QString* error)
 bool Connection::commit(QString* error)
 {
     if (succeeded(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_COMMIT))) {
+        WriteInFlight::taken(this, true);
         setAutoCommit(true, nullptr);
         return true;
     }

@@ -1,3 +1,4 @@
+#include "store/CatalogueLock.h"
 #include "tests/support/TestCatalogue.h"
 
 #include <QDir>
@@ -7,6 +8,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -65,6 +70,16 @@ QString runProgram(const TestCatalogue& catalogue)
     if (!process.waitForFinished(120000))
         process.kill();
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether an earlier version of the program, which locks the file alone, could take the list at path.
+bool earlierVersionCouldOpen(const QString& path)
+{
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool taken = file >= 0 && ::flock(file, LOCK_EX | LOCK_NB) == 0;
+    if (file >= 0)
+        ::close(file);
+    return taken;
 }
 
 // Whether the process has its own handler for SIGTERM in place.
@@ -226,6 +241,84 @@ private Q_SLOTS:
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == status,
                  qPrintable(QStringLiteral("status %1: %2").arg(process.exitCode()).arg(said)));
         QVERIFY2(said.startsWith(start), qPrintable(said));
+    }
+
+    // Asked to stop while one of its writes waits for the list (here another
+    // program is writing to it), the program ends within the two seconds
+    // that the README promises, and names the write that was not stored.
+    void stopInTheMiddleOfAWriteSaysWhatWasNotStored_data()
+    {
+        QTest::addColumn<QStringList>("write");
+        QTest::addColumn<QString>("notStored");
+        QTest::newRow("ajout") << QStringList{"add", "Arrêté"}
+                               << QStringLiteral("Le film en cours d'ajout n'a pas été enregistré.");
+        QTest::newRow("modification")
+            << QStringList{"modify", "Arrêté"}
+            << QStringLiteral("Le film en cours de modification est resté tel qu'avant");
+        QTest::newRow("suppression") << QStringList{"delete"}
+                                     << QStringLiteral("Le film en cours de suppression n'a pas été supprimé.");
+        QTest::newRow("importation") << QStringList{"import", QFINDTESTDATA("../data/catalogue-export.csv")}
+                                     << QStringLiteral("L'importation en cours n'a pas été enregistrée");
+    }
+
+    void stopInTheMiddleOfAWriteSaysWhatWasNotStored()
+    {
+        QFETCH(QStringList, write);
+        QFETCH(QString, notStored);
+        TestCatalogue catalogue;
+        catalogue.registerHostDataSource();
+        const QString films = QStringLiteral("SELECT * FROM Films ORDER BY \"Numéro\"");
+        const QList<QStringList> before = catalogue.rows(films);
+        sqlite3* other = nullptr;
+        const auto closeOther = qScopeGuard([&other] { sqlite3_close(other); });
+        QVERIFY(sqlite3_open(QFile::encodeName(catalogue.databasePath()).constData(), &other) == SQLITE_OK);
+        QVERIFY(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK);
+
+        QProcess host;
+        catalogue.prepareHost(host, QStringList{QStringLiteral("--write")} + write);
+        host.start();
+        bool ready = false;
+        while (!ready && host.waitForReadyRead(60000)) {
+            while (host.canReadLine()) {
+                if (host.readLine().trimmed() == "ready")
+                    ready = true;
+            }
+        }
+        QVERIFY(ready);
+        ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
+        const bool ended = host.waitForFinished(2000);
+        if (!ended)
+            host.kill();
+        QVERIFY(ended);
+        QCOMPARE(host.exitCode(), 128 + SIGTERM);
+        const QString said = QString::fromUtf8(host.readAllStandardError());
+        QVERIFY2(said.contains(notStored) && !said.contains(QStringLiteral("Aucun film n'a été perdu")),
+                 qPrintable(said));
+
+        QVERIFY(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK);
+        QCOMPARE(catalogue.rows(films), before);
+        QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A file put in the list's place by a rename (the restore of an earlier
+    // version) is not the one locked: taken again, the lock follows the path.
+    void lockFollowsTheFileAtThePath()
+    {
+        TestCatalogue catalogue;
+        CatalogueLock lock(catalogue.databasePath());
+        QVERIFY(lock.tryLock());
+        QVERIFY(!earlierVersionCouldOpen(catalogue.databasePath()));
+        QVERIFY(!CatalogueLock(catalogue.databasePath()).tryLock());
+
+        const QString replacement = QDir(catalogue.folder()).filePath(QStringLiteral("nouvelle.mdb"));
+        QVERIFY(QFile::copy(catalogue.databasePath(), replacement));
+        QVERIFY(::rename(QFile::encodeName(replacement).constData(),
+                         QFile::encodeName(catalogue.databasePath()).constData()) == 0);
+        QVERIFY(lock.tryLock());
+        QVERIFY(!earlierVersionCouldOpen(catalogue.databasePath()));
+
+        lock.unlock();
+        QVERIFY(earlierVersionCouldOpen(catalogue.databasePath()));
     }
 
     void lockOfAKilledProgramIsTakenOver()

@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <optional>
 #include <vector>
@@ -566,6 +569,49 @@ private Q_SLOTS:
         QCOMPARE(error, 0);
         QVERIFY2(intruder.contains(QStringLiteral("locked")), qPrintable(intruder));
         QCOMPARE(titles(*liste), QStringList{QStringLiteral("Metropolis")});
+    }
+
+    // From the closing of the list until the restored one is open, another
+    // Pelirex is turned away, and so is an earlier version, which locks the
+    // file alone; the program's next film then goes into the file at the path.
+    void restoreKeepsTheListToItselfUntilItIsOpenAgain()
+    {
+        TestCatalogue catalogue(fourFilms);
+        catalogue.registerHostDataSource();
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString backup = elsewhere(QStringLiteral("copie.mdb"));
+        QVERIFY(createCatalogue(backup, metropolisOnly));
+        QStringList intruders;
+        const auto tryToOpen = [&catalogue, &intruders](const QString& moment) {
+            QProcess other;
+            catalogue.prepareHost(other);
+            other.start();
+            other.waitForFinished(60000);
+            if (other.exitCode() != 3)
+                intruders << moment + QStringLiteral(" : un autre Pelirex (") +
+                                 QString::fromUtf8(other.readAllStandardOutput()).trimmed() +
+                                 QLatin1Char(')');
+            const int file = ::open(QFile::encodeName(catalogue.databasePath()).constData(), O_RDONLY);
+            if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+                intruders << moment + QStringLiteral(" : une version antérieure");
+            ::close(file);
+        };
+        CatalogueTransfer::setBeforeReplaceForTests([&tryToOpen] { tryToOpen(QStringLiteral("avant")); });
+        CatalogueTransfer::setBeforeReopenForTests([&tryToOpen] { tryToOpen(QStringLiteral("après")); });
+        const int error = CatalogueTransfer::restore(*liste, backup, catalogue.databasePath(), nullptr);
+        CatalogueTransfer::setBeforeReplaceForTests({});
+        CatalogueTransfer::setBeforeReopenForTests({});
+        MessageBox::takeShown();
+        QCOMPARE(error, 0);
+        QVERIFY2(intruders.isEmpty(), qPrintable(intruders.join(QLatin1Char('\n'))));
+        tryToOpen(QStringLiteral("ensuite"));
+        QVERIFY2(intruders.isEmpty(), qPrintable(intruders.join(QLatin1Char('\n'))));
+
+        Film film{0, QStringLiteral("Nosferatu"), QStringLiteral("1H34"), QStringLiteral("1"), {}, {}};
+        QVERIFY(liste->catalogue().addFilm(film));
+        QCOMPARE(sqliteValue(catalogue.databasePath(), QStringLiteral("SELECT group_concat(Titre) FROM Films")),
+                 QStringLiteral("Metropolis,Nosferatu"));
     }
 
     // A catalogue of an earlier version comes back as an ordinary SQLite file;

@@ -561,8 +561,8 @@ private Q_SLOTS:
         signalAll(processes, SIGSTOP);
         const auto resume = qScopeGuard([&processes] { signalAll(processes, SIGCONT); });
         host.terminate();
-        // Far beyond the bound, far below the hours a stalled connection can last.
-        const bool ended = host.waitForFinished(10000);
+        // The README promises an end within two seconds, whatever the server does.
+        const bool ended = host.waitForFinished(2000);
         if (!ended)
             host.kill();
         QVERIFY(ended);

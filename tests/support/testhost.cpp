@@ -6,8 +6,9 @@
 //   "--search TEXT": print "found <title>" for each film the search finds by
 //             title, then "report=<lines>" for the printed list;
 //   "--write PATH TOKEN [OTHER]": print "ready", then write through one write
-//             path of the program again and again until killed, printing
-//             "saved <value>" each time a write is reported done. Paths:
+//             path of the program again and again until killed or asked to
+//             stop, printing "saved <value>" each time a write is reported
+//             done. Paths:
 //             add (films titled TOKEN<i>), modify (the films in turn, titled
 //             TOKEN<i>), delete (the first film of the list), columns (name of
 //             extra column 1: TOKEN<i>), settings (field A stored as at the
@@ -413,6 +414,7 @@ int main(int argc, char** argv)
         if (started)
             out << "films=" << liste.filmCountText() << Qt::endl;
         if (started && mode == QLatin1String("--write")) {
+            quitOnTerminationSignals();
             if (const Write write = writePath(liste, arguments.mid(3)))
                 writeUntilKilled(write, out);
         }
