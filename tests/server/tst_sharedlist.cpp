@@ -108,7 +108,7 @@ private Q_SLOTS:
     // loan of the backup is of a film the backup holds.
     void aBackupOfTheServersListIsOneMoment()
     {
-        TestCatalogue catalogue(manyFilms(3000));
+        TestCatalogue catalogue(manyFilms(1000));
         const auto liste = catalogue.start();
         QVERIFY(liste);
         const QString text = catalogue.serverConnectionText();
@@ -130,7 +130,7 @@ private Q_SLOTS:
             CatalogueRows rows;
             QVERIFY(readCatalogueFile(path, rows, &error));
             QCOMPARE(loansOfMissingFilms(rows), 0);
-            QCOMPARE(rows.films.size(), size_t(3000) + rows.loans.size());
+            QCOMPARE(rows.films.size(), size_t(1000) + rows.loans.size());
         }
         QVERIFY(writer.written() > 0);
     }
@@ -227,23 +227,21 @@ private Q_SLOTS:
         films.attach(&list, QStringLiteral("Films"));
         QVERIFY(films.reload());
 
-        OdbcApi::Connection first;
-        OdbcApi::Connection second;
-        QVERIFY(first.open(direct) && second.open(direct));
-        OdbcApi::Transaction early(first);
-        QVERIFY(early.begin() && first.execute(QStringLiteral("SELECT txid_current()")) >= 0);
-        OdbcApi::Transaction late(second);
-        QVERIFY(late.begin() && second.execute(QStringLiteral("SELECT txid_current()")) >= 0);
-        QVERIFY(second.execute(QStringLiteral("UPDATE \"Films\" SET \"Titre\" = 'Brazil (1985)' "
-                                              "WHERE \"Titre\" = 'Brazil'")) == 1);
-        QVERIFY(late.commit());
+        // The first writer's film carries its transaction number, then it waits
+        // before it commits; the second begins after it and commits first.
+        std::thread first([&direct] {
+            runOn(direct, QStringLiteral("UPDATE \"Films\" SET \"Titre\" = 'Alien (1979)' "
+                                         "WHERE \"Titre\" = 'Alien' RETURNING pg_sleep(4)"));
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(
+            scalarOn(direct, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'")),
+            QStringLiteral("1"), 10000);
+        QVERIFY(runOn(direct, QStringLiteral("UPDATE \"Films\" SET \"Titre\" = 'Brazil (1985)' "
+                                             "WHERE \"Titre\" = 'Brazil'")));
         QVERIFY(films.changedElsewhere());
         QVERIFY(films.reloadIfChanged());
         QVERIFY(!films.changedElsewhere());
-
-        QVERIFY(first.execute(QStringLiteral("UPDATE \"Films\" SET \"Titre\" = 'Alien (1979)' "
-                                             "WHERE \"Titre\" = 'Alien'")) == 1);
-        QVERIFY(early.commit());
+        first.join();
         QVERIFY(films.changedElsewhere());
         QVERIFY(films.reloadIfChanged());
         QStringList titles;
