@@ -342,10 +342,12 @@ void tst_soak::nothingReportedSavedIsLost()
         QTest::qWait(200);
         readClients();
         if (!repeatableRead && m_clock.elapsed() >= qint64(seconds) * 500) {
-            QVERIFY(m_sampler.reopenIfLost());
-            repeatableRead = m_sampler.execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation "
-                                                              "= 'repeatable read'")
-                                                   .arg(catalogue.serverDatabase())) >= 0;
+            OdbcApi::Statement setting(m_sampler);
+            // Tried again at the next sample while the server is stopped.
+            repeatableRead = m_sampler.reopenIfLost() &&
+                             setting.execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation "
+                                                            "= 'repeatable read'")
+                                                 .arg(catalogue.serverDatabase()));
         }
         if (const int films = sampleFilmCount(); films >= 0) {
             m_fewestFilms = std::min(m_fewestFilms, films);
