@@ -3,6 +3,7 @@
 #include "store/Catalogue.h"
 #include "store/CatalogueRows.h"
 #include "store/CatalogueSession.h"
+#include "store/SqlDialect.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,10 +107,12 @@ bool hasColumns(Database& database, const QString& table, const QStringList& req
 bool readServerList(const CatalogueSession& session, CatalogueRows& rows, QString* error)
 {
     OdbcApi::Connection connection;
-    if (!session.openConnection(connection, error) || !connection.beginTransaction(error))
+    if (!session.openConnection(connection, error))
+        return false;
+    const QString oneMoment = SqlDialect::oneMomentSql(connection.engine());
+    if (!oneMoment.isEmpty() && !OdbcApi::Statement(connection).execute(oneMoment, {}, error))
         return false;
     const bool read = readCatalogue(connection, rows, error);
-    connection.rollback();
     if (read && (rows.settings.size() != 1 || rows.films.empty()))
         setError(error, QStringLiteral("la liste du serveur est incomplète"));
     return read && rows.settings.size() == 1 && !rows.films.empty();

@@ -63,6 +63,8 @@ public:
     {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK)
             m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        // A writer's commit holds the file for a moment: as long as the data source waits.
+        sqlite3_busy_timeout(m_db, 3000);
     }
     ~SqliteFile() { sqlite3_close(m_db); }
     SqliteFile(const SqliteFile&) = delete;
@@ -199,21 +201,27 @@ QStringList CatalogueRows::settingsColumns()
 bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString* error)
 {
     rows = {};
-    return readTable(connection, CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films, error) &&
-           readTable(connection, CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings,
-                     error) &&
-           readTable(connection, CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans,
-                     error);
+    if (!connection.beginTransaction(error))
+        return false;
+    const bool read =
+        readTable(connection, CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films, error) &&
+        readTable(connection, CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings,
+                  error) &&
+        readTable(connection, CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans, error);
+    connection.rollback();
+    return read;
 }
 
 bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error)
 {
     rows = {};
     SqliteFile file(path, SQLITE_OPEN_READONLY);
-    const bool read = file.read(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
+    // One read transaction: the three tables as one moment of the list.
+    const bool read = file.exec("BEGIN") && file.read(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
                       file.read(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
                       (!file.hasTable(CatalogueRows::loansTable()) ||
                        file.read(CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans));
+    file.exec("ROLLBACK");
     if (!read)
         setError(error, file.error());
     return read;

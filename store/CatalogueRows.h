@@ -24,10 +24,13 @@ struct CatalogueRows {
 // each value a parameter; no column at all stores a row of default values.
 QString insertText(const QString& table, const QStringList& columns, int rowCount = 1);
 
-// Reads a catalogue through a connection of the program (file or server).
+// Reads a catalogue through a connection of the program (file or server) in one
+// transaction: on a connection set by SqlDialect::oneMomentSql, its three
+// tables as one moment, so that a loan read is always of a film read.
 bool readCatalogue(OdbcApi::Connection& connection, CatalogueRows& rows, QString* error = nullptr);
 
-// Reads a catalogue file directly, read-only; a file made before loans existed has none.
+// Reads a catalogue file directly, read-only, as one moment; a file made before
+// loans existed has none.
 bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error = nullptr);
 
 // Writes rows into a new catalogue file at path (which must not exist yet).

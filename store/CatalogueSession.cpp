@@ -5,6 +5,7 @@
 #include "store/CatalogueUpgrade.h"
 #include "store/EngineChoice.h"
 #include "store/ODBC.h"
+#include "store/ServerJoin.h"
 #include "store/WriteInFlight.h"
 
 #include <QDir>
@@ -155,15 +156,29 @@ bool CatalogueSession::openTables(QString* error)
 // file the conversion gave it, or said why not (the list stays usable).
 void CatalogueSession::openLoans()
 {
-    if (m_loans->reload() || !onServer())
-        return;
+    if (!m_loans->reload() && onServer()) {
+        QString reason;
+        if (FilmLoans::addTableOnServer(m_films.connection(), &reason))
+            m_loans->reload();
+        else
+            m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
+                                     "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
+                                      .arg(reason);
+    }
+    keepServerRules();
+}
+
+// A list set up on a server by an earlier version gets what the server keeps
+// of its rules; without them the list works, read again at every refresh.
+void CatalogueSession::keepServerRules()
+{
     QString reason;
-    if (FilmLoans::addTableOnServer(m_films.connection(), &reason))
-        m_loans->reload();
-    else
-        m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
-                                 "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
-                                  .arg(reason);
+    if (!onServer() || ServerJoin::keepRules(m_films.connection(), &reason))
+        return;
+    m_conversionProblem = tr("Les règles de la liste partagée (le dernier film gardé, les droits des membres "
+                             "de la maison) n'ont pas pu être ajoutées sur le serveur : seul le compte qui a "
+                             "installé la liste peut le faire.\r\n\r\nDétail technique : %1")
+                              .arg(reason);
 }
 
 // A folder whose path the connection text cannot carry leaves the file to the

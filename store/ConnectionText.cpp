@@ -16,13 +16,20 @@ QString braced(const QString& value)
 // dead by the keepalives and the user timeout, and a statement the server
 // holds (a stalled backend, a lock never released) is cancelled. The driver's
 // own communication log, which Debian's driver settings turn on, stays off.
+// Every transaction runs at READ COMMITTED whatever the database's or the
+// login's default: the list's rules (one deletion at a time under a lock, a
+// write checked against the version read) rely on each statement seeing what
+// was committed before it, and the options of the connection outrank any
+// default an administrator set.
 QString serverText(const CatalogueTarget& target)
 {
     const ServerAddress& address = target.server;
     return QStringLiteral("Driver={%1};Servername=%2;Port=%3;Database=%4;UID=%5;"
                           "ConnSettings={SET client_encoding TO 'UTF8'};"
                           "pqopt={connect_timeout=5 keepalives=1 keepalives_idle=10 keepalives_interval=5 "
-                          "keepalives_count=3 tcp_user_timeout=20000 options=-cstatement_timeout=30000};"
+                          "keepalives_count=3 tcp_user_timeout=20000 "
+                          "options='-cstatement_timeout=30000 "
+                          "-cdefault_transaction_isolation=read\\\\ committed'};"
                           "Debug=0;CommLog=0;PWD=")
                .arg(QLatin1String(ServerCatalogue::driverName), address.host, QString::number(address.port),
                     address.database, address.user) +

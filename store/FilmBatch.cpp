@@ -2,6 +2,7 @@
 
 #include "store/CatalogueRows.h"
 #include "store/CatalogueSession.h"
+#include "store/FilmLoans.h"
 #include "store/SqlDialect.h"
 #include "store/WriteInFlight.h"
 
@@ -68,9 +69,7 @@ bool lendAdded(OdbcApi::Connection& connection, const FilmLending& lending, QStr
     const QDateTime lentOn =
         lending.lentOn.isValid() ? lending.lentOn.startOfDay() : QDateTime::currentDateTime();
     return connection.execute(
-               insertText(CatalogueRows::loansTable(),
-                          {QStringLiteral("Film"), QStringLiteral("Emprunteur"), QStringLiteral("Prêté le"),
-                           QStringLiteral("Retour prévu")}),
+               FilmLoans::lendingSql(),
                {film, lending.borrower.simplified(), lentOn.toString(Qt::ISODateWithMs),
                 lending.dueOn.isValid() ? QVariant(lending.dueOn.toString(Qt::ISODate)) : QVariant()},
                error) == 1;

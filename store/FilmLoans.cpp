@@ -1,5 +1,6 @@
 #include "store/FilmLoans.h"
 
+#include "store/CatalogueRows.h"
 #include "store/CatalogueScripts.h"
 #include "store/FailureReason.h"
 #include "store/SqlDialect.h"
@@ -72,6 +73,13 @@ bool FilmLoans::createTableOnServer(OdbcApi::Connection& connection, QString* er
             return false;
     }
     return true;
+}
+
+QString FilmLoans::lendingSql()
+{
+    return insertText(CatalogueRows::loansTable(),
+                      {QStringLiteral("Film"), QStringLiteral("Emprunteur"), QStringLiteral("Prêté le"),
+                       QStringLiteral("Retour prévu")});
 }
 
 std::vector<Loan> FilmLoans::read(const QString& condition, const QVariantList& params, QString* error)
@@ -178,8 +186,7 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
     for (int attempt = 0; attempt < 3 && refusal.isEmpty(); ++attempt) {
         reason.clear();
         if (m_connection.execute(
-                QStringLiteral("INSERT INTO \"Prêts\" (\"Film\", \"Emprunteur\", \"Prêté le\", "
-                               "\"Retour prévu\") VALUES (?, ?, ?, ?)"),
+                lendingSql(),
                 {QString::number(film), name, timestamp(QDateTime::currentDateTime()),
                  dueText.isEmpty() ? QVariant() : QVariant(dueText)},
                 &reason) == 1) {

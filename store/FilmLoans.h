@@ -43,6 +43,10 @@ public:
     // The same, within the caller's transaction.
     static bool createTableOnServer(OdbcApi::Connection& connection, QString* error = nullptr);
 
+    // The INSERT of one new loan, for lending and for an import's lent films:
+    // its film, borrower, date and time lent (ISO) and due date (ISO or null).
+    static QString lendingSql();
+
     // Reads the films out now again; true when it could be read.
     bool reload(QString* error = nullptr);
     // The films out as last read, by film number.

@@ -62,6 +62,7 @@ namespace
 bool writeDataSource(const QString& name, const char* driver,
                      std::initializer_list<std::pair<const char*, QString>> attributes, QString* error)
 {
+    OdbcApi::keepDriverLogsOff();
     const QByteArray dsn = name.toLocal8Bit();
     SQLSetConfigMode(ODBC_USER_DSN);
     // A new entry, so that keys of the other engine do not linger in it.
@@ -117,6 +118,7 @@ bool RegisterChosenDataSource(const QString& databasePath, const QString& name, 
 
 bool driverInstalled(const QString& driver)
 {
+    OdbcApi::keepDriverLogsOff();
     std::array<char, 8192> names{};
     WORD length = 0;
     if (!SQLGetInstalledDrivers(names.data(), static_cast<WORD>(names.size()), &length))

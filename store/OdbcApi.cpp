@@ -3,11 +3,17 @@
 #include "store/WriteInFlight.h"
 #include "store/sqlite/SqlFunctions.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 namespace OdbcApi
 {
@@ -17,6 +23,7 @@ class Environment
 public:
     Environment()
     {
+        keepDriverLogsOff();
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     }
@@ -60,7 +67,67 @@ SQLCHAR* sqlText(QByteArray& bytes)
     return reinterpret_cast<SQLCHAR*>(bytes.data());
 }
 
+// The driver settings as read with the log keys (CommLog, Debug) at 0;
+// nothing when none of them is on.
+std::optional<QByteArray> withLogsOff(const QByteArray& settings)
+{
+    static const QRegularExpression logKey(QStringLiteral("^\\s*(CommLog|Debug)\\s*=\\s*(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList lines = QString::fromUtf8(settings).split(QLatin1Char('\n'));
+    bool switchedOn = false;
+    for (QString& line : lines) {
+        const QRegularExpressionMatch key = logKey.match(line);
+        if (key.hasMatch() && key.captured(2).trimmed().toInt() != 0) {
+            switchedOn = true;
+            line = key.captured(1) + QStringLiteral("=0");
+        }
+    }
+    if (!switchedOn)
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+bool copyInto(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    QSaveFile file(QDir(folder).filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// Debian's settings of the PostgreSQL driver switch its communication log on
+// (CommLog=1). A connection's own CommLog=0 is not enough: the driver falls
+// back to that setting whenever no connection is open, and then writes a
+// world-readable psqlodbc_*.log in the temporary folder, as soon as the last
+// connection closes. The driver manager reads the system settings from the
+// folder ODBCSYSINI names (and keeps the first folder it read for the life of
+// the process): it is given a copy of them with every log off, which lives as
+// long as the process.
+void quietDriverSettings()
+{
+    const QString systemFolder = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+    const QString settingsName = qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"));
+    QFile settings(QDir(systemFolder).filePath(settingsName));
+    if (!settings.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<QByteArray> quiet = withLogsOff(settings.readAll());
+    if (!quiet)
+        return;
+    static QTemporaryDir copy(QDir::temp().filePath(QStringLiteral("pelirex-odbc-XXXXXX")));
+    QFile dataSources(QDir(systemFolder).filePath(QStringLiteral("odbc.ini")));
+    const QByteArray systemSources = dataSources.open(QIODevice::ReadOnly) ? dataSources.readAll() : QByteArray();
+    if (!copy.isValid() || !copyInto(copy.path(), QStringLiteral("odbcinst.ini"), *quiet) ||
+        !copyInto(copy.path(), QStringLiteral("odbc.ini"), systemSources))
+        return;
+    qputenv("ODBCSYSINI", QFile::encodeName(copy.path()));
+    qunsetenv("ODBCINSTINI");
+}
+
 } // namespace
+
+void keepDriverLogsOff()
+{
+    static std::once_flag once;
+    std::call_once(once, quietDriverSettings);
+}
 
 QString diagnostics(short handleType, void* handle)
 {

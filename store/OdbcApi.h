@@ -114,6 +114,12 @@ private:
     QString m_error;
 };
 
+// Called before the first call into the driver manager or its installer
+// (every entry point of this layer and of ODBC calls it): when the system's
+// driver settings switch a driver's own log on, the process reads a private
+// copy of them with every log off, so that no driver writes a log file.
+void keepDriverLogsOff();
+
 // Driver diagnostics of the last failing call on a handle: each record as
 // "[SQLSTATE] message" (see FailureReason).
 QString diagnostics(short handleType, void* handle);

@@ -236,15 +236,15 @@ QVariantList RecordSet::rowCondition(int row) const
 
 bool RecordSet::storeNoting(const std::function<qint64()>& write, qint64* rows)
 {
-    // A server counts this connection's own writes as changes too: when the
-    // table was as last read just before, it is as held just after.
-    const bool server = m_connection->engine() == OdbcApi::Engine::Server;
-    const bool wasCurrent = server && !m_changeMark.isEmpty() && changeMark(nullptr) == m_changeMark;
     *rows = write();
     if (*rows < 0)
         return false;
-    if (server)
-        m_changeMark = wasCurrent ? changeMark(nullptr) : QString();
+    // A server counts this connection's own writes as changes too: the table
+    // is as held when its mark moved by this write alone.
+    if (m_connection->engine() == OdbcApi::Engine::Server) {
+        const QString expected = SqlDialect::markAfterOwnWrite(m_connection->engine(), m_changeMark);
+        m_changeMark = !expected.isEmpty() && changeMark(nullptr) == expected ? expected : QString();
+    }
     return true;
 }
 
@@ -511,14 +511,10 @@ void RecordSet::sortRows()
     m_ranks.sort(m_order, m_sortFields, {m_cells, fieldCount(), m_keys.size()});
 }
 
-// The mark of the whole table, or of its rows numbered up to upToKey alone.
-QString RecordSet::changeMark(QString* error, qint64 upToKey) const
+QString RecordSet::changeMark(QString* error) const
 {
-    const QString condition =
-        upToKey > 0 ? m_identity.key + QStringLiteral(" <= ") + QString::number(upToKey) : QString();
     OdbcApi::Statement statement(*m_connection);
-    if (!statement.execute(SqlDialect::changeMarkSql(m_connection->engine(), m_table, condition), {},
-                           error) ||
+    if (!statement.execute(SqlDialect::changeMarkSql(m_connection->engine(), m_table), {}, error) ||
         !statement.fetch(error))
         return {};
     return statement.value(0).toString();
@@ -615,12 +611,13 @@ bool RecordSet::reload(QString* error)
         return false;
     }
     m_identity = SqlDialect::rowIdentity(m_connection->engine(), m_table);
-    // Where rows carry their version, the rows read give the change mark as of their reading.
-    const bool markFromRows = m_identity.checksVersion;
-    QString mark;
+    // The mark is read before the rows: a write committed in between makes
+    // the next refresh read again, never miss it. A server list whose rules
+    // are not in place yet has none: every refresh reads the table again.
+    const bool server = m_connection->engine() == OdbcApi::Engine::Server;
+    const QString mark = changeMark(server ? nullptr : error);
     qint64 expectedRows = 0;
-    if (!markFromRows) {
-        mark = changeMark(error);
+    if (!server) {
         OdbcApi::Statement counter(*m_connection);
         if (mark.isEmpty() ||
             !counter.execute(QStringLiteral("SELECT count(*) FROM %1").arg(quotedTable()), {}, error) ||
@@ -634,7 +631,7 @@ bool RecordSet::reload(QString* error)
                                  QLatin1String(versionColumn), quotedTable());
     if (!statement.execute(sql, {}, error))
         return false;
-    if (markFromRows)
+    if (server)
         expectedRows = statement.rowsAffected();
     Q_EMIT aboutToReset();
     m_fieldNames = statement.columnNames().mid(leadingColumns);
@@ -658,8 +655,6 @@ bool RecordSet::reload(QString* error)
         m_keys.clear();
         m_versions.clear();
     }
-    if (read && markFromRows)
-        mark = SqlDialect::changeMarkOfRows(m_connection->engine(), m_versions).value_or(QString());
     m_changeMark = read ? mark : QString();
     m_order.resize(m_keys.size());
     std::iota(m_order.begin(), m_order.end(), 0);
@@ -684,12 +679,12 @@ bool RecordSet::takeRowsAfter(qint64 after, const QString& file, QString* error)
     }
     if (!m_connection->reopenIfLost(error))
         return false;
-    // The rows held must be as stored: nobody else wrote to them since they
-    // were read (the file counts only others' writes; the server's mark of
-    // the rows up to after leaves the new ones out).
-    const bool held = !m_changeMark.isEmpty() && m_pendingRow < 0 && !m_order.empty() &&
-                      changeMark(nullptr, after) == m_changeMark;
-    const QString mark = held ? changeMark(nullptr) : QString();
+    // The rows held must be as stored: nobody else wrote to the table since
+    // they were read, the import's one transaction apart.
+    const QString expected = SqlDialect::markAfterOwnWrite(m_connection->engine(), m_changeMark);
+    const bool held = !expected.isEmpty() && m_pendingRow < 0 && !m_order.empty() &&
+                      changeMark(nullptr) == expected;
+    const QString mark = held ? expected : QString();
     if (mark.isEmpty() || !appendRowsAfter(after, file) || changeMark(nullptr) != mark)
         return reload(error);
     m_changeMark = mark;

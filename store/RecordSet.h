@@ -133,7 +133,7 @@ private:
     std::optional<std::vector<int>> sortFields(const QString& sortText, QString* error) const;
     void sortRows();
     void restoreTableOrder();
-    QString changeMark(QString* error, qint64 upToKey = 0) const;
+    QString changeMark(QString* error) const;
     bool appendRowsAfter(qint64 after, const QString& file);
     bool readRowsThroughDriver(const QString& sql, qint64 after);
     void forgetRemovedKeys();

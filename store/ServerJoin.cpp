@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace ServerJoin
 {
 
@@ -123,6 +125,35 @@ bool runScript(OdbcApi::Connection& connection, const QString& script, QString* 
     return true;
 }
 
+// Whether the search path finds the table; nothing when the server could not say.
+std::optional<bool> hasTable(OdbcApi::Connection& connection, const char* table, QString* error)
+{
+    QStringList values;
+    if (!oneRow(connection,
+                QStringLiteral("SELECT CASE WHEN to_regclass('%1') IS NULL THEN 0 ELSE 1 END")
+                    .arg(identifier(QString::fromUtf8(table))),
+                values, error))
+        return std::nullopt;
+    return values.value(0) == QLatin1String("1");
+}
+
+// The rules go in once, by the login that owns the tables.
+bool addRules(OdbcApi::Connection& connection, QString* error)
+{
+    const std::optional<bool> present = hasTable(connection, "Versions", error);
+    if (!present)
+        return false;
+    OdbcApi::Statement statement(connection);
+    return *present || statement.execute(QString::fromUtf8(catalogue_scripts::serverRules), {}, error);
+}
+
+// A list made before loans existed gets their table before it is replaced.
+bool addLoans(OdbcApi::Connection& connection, QString* error)
+{
+    const std::optional<bool> present = hasTable(connection, "Prêts", error);
+    return present && (*present || FilmLoans::createTableOnServer(connection, error));
+}
+
 // New rows of the table are numbered after those it holds.
 bool numberAfterRows(OdbcApi::Connection& connection, const QString& table, QString* error)
 {
@@ -145,10 +176,11 @@ bool fill(OdbcApi::Connection& connection, const Judgement& judgement, const Cat
     if (judgement.content == Content::Empty &&
         !runScript(connection, QString::fromUtf8(catalogue_scripts::serverSchema), error))
         return false;
-    // A list made before loans existed gets their table before it is replaced.
+    if ((judgement.content == Content::Catalogue && !addLoans(connection, error)) ||
+        !addRules(connection, error))
+        return false;
     if (judgement.content == Content::Catalogue &&
-        (!FilmLoans::createTableOnServer(connection, error) ||
-         !statement.execute(QStringLiteral("DELETE FROM \"Prêts\""), {}, error) ||
+        (!statement.execute(QStringLiteral("DELETE FROM \"Prêts\""), {}, error) ||
          !statement.execute(QStringLiteral("DELETE FROM \"Films\""), {}, error) ||
          !statement.execute(QStringLiteral("DELETE FROM \"Données\""), {}, error)))
         return false;
@@ -221,6 +253,23 @@ bool replace(OdbcApi::Connection& connection, const CatalogueRows& rows, QString
         return false;
     }
     return fill(connection, judgement, rows, error) && transaction.commit(error);
+}
+
+bool keepRules(OdbcApi::Connection& connection, QString* error)
+{
+    // The usual case, a list that has them, costs one question.
+    const std::optional<bool> present = hasTable(connection, "Versions", error);
+    if (!present || *present)
+        return present.has_value();
+    OdbcApi::Transaction transaction(connection);
+    QStringList values;
+    if (!transaction.begin(error) || !oneRow(connection, QLatin1String(setUpLockKey), values, error) ||
+        !oneRow(connection, QStringLiteral("SELECT %1").arg(tableSchemaSql("Films")), values, error))
+        return false;
+    OdbcApi::Statement schema(connection);
+    return schema.execute(QStringLiteral("SET LOCAL search_path TO %1").arg(identifier(values.value(1))), {},
+                          error) &&
+           addRules(connection, error) && transaction.commit(error);
 }
 
 void setAfterJudgementForTests(std::function<void()> hook)

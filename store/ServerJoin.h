@@ -39,6 +39,11 @@ Result join(const ServerAddress& address, const QString& password, bool sendFile
 // of the films are kept, and new films are numbered after them.
 bool replace(OdbcApi::Connection& connection, const CatalogueRows& rows, QString* error = nullptr);
 
+// Gives a list set up by an earlier version what the server keeps of its
+// rules (server_rules.sql): the tables' versions, the last film kept, the
+// members' group. Nothing to do on a list that has them.
+bool keepRules(OdbcApi::Connection& connection, QString* error = nullptr);
+
 // Tests act between the judgement of an empty database and its filling.
 void setAfterJudgementForTests(std::function<void()> hook);
 

@@ -3,7 +3,6 @@
 #include "store/Catalogue.h"
 #include "store/sqlite/SqlFunctions.h"
 
-#include <algorithm>
 
 namespace SqlDialect
 {
@@ -51,26 +50,20 @@ RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table)
             {}};
 }
 
-QString changeMarkSql(OdbcApi::Engine engine, const QString& table, const QString& condition)
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table)
 {
     if (engine == OdbcApi::Engine::File)
         return QStringLiteral("PRAGMA data_version");
-    // Every insert and update gives its rows a newer transaction number; a
-    // deletion alone lowers the count.
-    return QStringLiteral(
-               "SELECT count(*)::text || '/' || coalesce(max(xmin::text::bigint), 0)::text FROM %1%2")
-        .arg(Catalogue::quoted(table),
-             condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition);
+    return QStringLiteral("SELECT \"Version\"::text FROM \"Versions\" WHERE \"Table\" = '%1'")
+        .arg(QString(table).replace(QLatin1Char('\''), QLatin1String("''")));
 }
 
-std::optional<QString> changeMarkOfRows(OdbcApi::Engine engine, const std::vector<QString>& versions)
+QString markAfterOwnWrite(OdbcApi::Engine engine, const QString& mark)
 {
-    if (engine == OdbcApi::Engine::File)
-        return std::nullopt;
-    qint64 newest = 0;
-    for (const QString& version : versions)
-        newest = std::max(newest, version.toLongLong());
-    return QString::number(versions.size()) + QLatin1Char('/') + QString::number(newest);
+    // The file counts only other connections' commits.
+    if (engine == OdbcApi::Engine::File || mark.isEmpty())
+        return mark;
+    return QString::number(mark.toLongLong() + 1);
 }
 
 QString lastKeySql(OdbcApi::Engine engine)
@@ -96,6 +89,15 @@ QString upperCase(OdbcApi::Engine engine, const QString& expression)
     return engine == OdbcApi::Engine::File
                ? QLatin1String(upperFunctionName) + QLatin1Char('(') + expression + QLatin1Char(')')
                : QStringLiteral("upper(%1 COLLATE pelirex_fr)").arg(expression);
+}
+
+QString oneMomentSql(OdbcApi::Engine engine)
+{
+    // At READ COMMITTED, each statement would see the commits made before it.
+    return engine == OdbcApi::Engine::File
+               ? QString()
+               : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ, "
+                                "READ ONLY");
 }
 
 QString readOnlySql(OdbcApi::Engine engine)

@@ -3,8 +3,6 @@
 #include "store/OdbcApi.h"
 
 #include <QString>
-#include <optional>
-#include <vector>
 
 // The statement pieces in which the catalogue file (SQLite) and a catalogue on
 // a PostgreSQL server differ. Everything else the program says is the same on
@@ -36,14 +34,15 @@ struct RowIdentity {
 // table holds a single row and needs no key.
 RowIdentity rowIdentity(OdbcApi::Engine engine, const QString& table);
 
-// One value that changes whenever another connection writes to the table; on
-// a server, to those of its rows that meet condition, when one is given (the
-// file has one value for the whole database).
-QString changeMarkSql(OdbcApi::Engine engine, const QString& table, const QString& condition = {});
-// Where rows carry their version, the value changeMarkSql reads without a
-// condition, worked out from every row of the table as one query read them:
-// nothing otherwise.
-std::optional<QString> changeMarkOfRows(OdbcApi::Engine engine, const std::vector<QString>& versions);
+// One value that changes whenever another connection writes to the table
+// (the file has one value for the whole database). On a server, the table's
+// version, moved once by every transaction that writes to it (see
+// server_rules.sql): exact, whatever order writers took their transaction
+// numbers in and committed.
+QString changeMarkSql(OdbcApi::Engine engine, const QString& table);
+// The mark after one transaction of this connection wrote to the table, when
+// nobody else wrote since mark was read.
+QString markAfterOwnWrite(OdbcApi::Engine engine, const QString& mark);
 
 // The key the database gave to the row this connection inserted last.
 QString lastKeySql(OdbcApi::Engine engine);
@@ -60,6 +59,12 @@ QString frenchOrder(OdbcApi::Engine engine, const QString& expression);
 // SQLite's, for the indexes and triggers other tools rebuild), through the
 // server's ICU collation there.
 QString upperCase(OdbcApi::Engine engine, const QString& expression);
+
+// Makes every later transaction of a connection that only reads see one
+// moment of the list in all its statements ('' where a transaction does so
+// already: the file). Run outside a transaction: the server's driver puts each
+// statement of one in a subtransaction, where the level cannot be set.
+QString oneMomentSql(OdbcApi::Engine engine);
 
 // Makes the connection refuse every write.
 QString readOnlySql(OdbcApi::Engine engine);

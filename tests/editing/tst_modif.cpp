@@ -276,6 +276,10 @@ private Q_SLOTS:
         TestCatalogue catalogue(catalogueSql());
         const auto liste = catalogue.start();
         QVERIFY(liste);
+        // A server keeps one film itself: this list lost that rule, as a list
+        // emptied by hand in the database would have.
+        if (TestCatalogue::onServer())
+            QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER \"Un film reste\" ON \"Versions\"")));
         QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films")));
         QVERIFY(liste->Adodc1().Refresh());
         bool opened = true;

@@ -334,9 +334,21 @@ void tst_soak::nothingReportedSavedIsLost()
     qint64 nextKill = 3000;
     int kills = 0;
     int stopsDone = 0;
+    // For its second half, the database's transactions default to REPEATABLE
+    // READ, as an administrator may set it: every program started from then on
+    // logs in with that default.
+    bool repeatableRead = false;
     while (m_clock.elapsed() < qint64(seconds) * 1000) {
         QTest::qWait(200);
         readClients();
+        if (!repeatableRead && m_clock.elapsed() >= qint64(seconds) * 500) {
+            OdbcApi::Statement setting(m_sampler);
+            // Tried again at the next sample while the server is stopped.
+            repeatableRead = m_sampler.reopenIfLost() &&
+                             setting.execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation "
+                                                            "= 'repeatable read'")
+                                                 .arg(catalogue.serverDatabase()));
+        }
         if (const int films = sampleFilmCount(); films >= 0) {
             m_fewestFilms = std::min(m_fewestFilms, films);
             ++m_samples;
@@ -394,6 +406,7 @@ void tst_soak::nothingReportedSavedIsLost()
     Outcome outcome;
     outcome.seeds = {QStringLiteral("seed1"), QStringLiteral("seed2"), QStringLiteral("seed3")};
     QStringList failures;
+    std::map<QString, int> unexplained;
     int lastFilmKept = 0;
     for (const Client& client : m_clients) {
         if (!client.killed) {
@@ -408,6 +421,8 @@ void tst_soak::nothingReportedSavedIsLost()
         for (const QString& line : client.lines) {
             if (line.startsWith(QLatin1String("failed ")))
                 failures << line;
+            else if (line.startsWith(QLatin1String("unexplained ")))
+                ++unexplained[line.mid(12)];
             else if (line.startsWith(QLatin1String("kept ")))
                 ++lastFilmKept;
             else
@@ -459,6 +474,9 @@ void tst_soak::nothingReportedSavedIsLost()
         ++failureKinds[failure.section(QLatin1Char(' '), 2)];
     for (const auto& [message, count] : failureKinds)
         qInfo().noquote() << QStringLiteral("soak failures: %1 x %2").arg(count).arg(message);
+    for (const auto& [detail, count] : unexplained)
+        qInfo().noquote() << QStringLiteral("soak failures told without a cause: %1 x %2").arg(count).arg(detail);
+    QVERIFY(repeatableRead);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     QVERIFY(writes > 0 && stopsDone >= 1);
 }

@@ -306,11 +306,15 @@ private:
     }
 
     // A failure is a server out of reach: wait a little before the next try.
-    // Printed as the windows tell it: the reason's first line.
+    // Printed as the windows tell it: the reason's first line; a reason that
+    // names no cause is followed by the driver's own text, to be looked at.
     void fail(const QString& kind, const QString& error)
     {
         const QString reason = FailureReason::explain(error).section(QLatin1Char('\r'), 0, 0);
         announce(QStringLiteral("failed %1 %2").arg(kind, reason));
+        if (FailureReason::isDriverDiagnostic(error) &&
+            FailureReason::classify(error) == FailureReason::Kind::Other)
+            announce(QStringLiteral("unexplained ") + error.simplified());
         QThread::msleep(100);
     }
 
