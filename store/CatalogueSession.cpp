@@ -121,8 +121,9 @@ bool CatalogueSession::open(QString* error)
         // A catalogue left in its earlier form still works inside the program (on a
         // read-only medium, say): its conversion is tried again at the next opening.
         m_conversionProblem.clear();
-        if (CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem))
-            CatalogueUpgrade::addLoanTable(m_filePath, &m_conversionProblem);
+        if (CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem) &&
+            CatalogueUpgrade::addLoanTable(m_filePath, &m_conversionProblem))
+            CatalogueUpgrade::zoneLoanTimes(m_filePath, &m_conversionProblem);
     }
     if (openTables(error)) {
         openLoans();
@@ -150,18 +151,32 @@ bool CatalogueSession::openTables(QString* error)
 }
 
 // A list made before loans existed gets their table on the server; on a
-// file the conversion gave it, or said why not (the list stays usable).
+// file the conversion gave it, or said why not (the list stays usable). The
+// times earlier versions wrote without a zone get theirs on a server here
+// (on a file, the conversion did it).
 void CatalogueSession::openLoans()
 {
-    if (m_loans->reload() || !onServer())
-        return;
-    QString reason;
-    if (FilmLoans::addTableOnServer(m_films.connection(), &reason))
+    if (!onServer()) {
         m_loans->reload();
-    else
+        return;
+    }
+    QString reason;
+    const bool read = m_loans->reload();
+    if (!read && !FilmLoans::addTableOnServer(m_films.connection(), &reason)) {
         m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
                                  "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
                                   .arg(reason);
+        return;
+    }
+    bool zoned = false;
+    if (!FilmLoans::zoneTimesOnServer(m_films.connection(), &reason, &zoned))
+        m_conversionProblem =
+            tr("Les dates des prêts de la liste du serveur n'ont pas pu recevoir leur fuseau "
+               "horaire : elles sont lues à l'heure de cet ordinateur.\r\n\r\nDétail "
+               "technique : %1")
+                .arg(reason);
+    if (zoned || !read)
+        m_loans->reload();
 }
 
 // A folder whose path the connection text cannot carry leaves the file to the

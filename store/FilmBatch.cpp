@@ -2,6 +2,7 @@
 
 #include "store/CatalogueRows.h"
 #include "store/CatalogueSession.h"
+#include "store/FilmLoans.h"
 #include "store/SqlDialect.h"
 
 #include <QDateTime>
@@ -64,13 +65,12 @@ bool lendAdded(OdbcApi::Connection& connection, const FilmLending& lending, QStr
         return false;
     const QString film = key.value(0).toString();
     key.release();
-    const QDateTime lentOn =
-        lending.lentOn.isValid() ? lending.lentOn.startOfDay() : QDateTime::currentDateTime();
+    const QDateTime lentOn = lending.lentOn.isValid() ? lending.lentOn : QDateTime::currentDateTimeUtc();
     return connection.execute(
                insertText(CatalogueRows::loansTable(),
                           {QStringLiteral("Film"), QStringLiteral("Emprunteur"), QStringLiteral("Prêté le"),
                            QStringLiteral("Retour prévu")}),
-               {film, lending.borrower.simplified(), lentOn.toString(Qt::ISODateWithMs),
+               {film, lending.borrower.simplified(), FilmLoans::storedTime(lentOn),
                 lending.dueOn.isValid() ? QVariant(lending.dueOn.toString(Qt::ISODate)) : QVariant()},
                error) == 1;
 }
