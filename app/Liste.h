@@ -66,6 +66,8 @@ public:
     void mnupreter_Click();
     void mnurendre_Click();
     void mnuprets_Click();
+    // The loans of the selected film, out now or not.
+    void mnuhistorique_Click();
 
     // Shows what others changed in the list since it was read, as when the window is activated.
     void showOthersChanges();

@@ -228,6 +228,8 @@ void Liste::buildMenus()
     edition->addSeparator();
     addAction(edition, "mnupreter", QStringLiteral("&Prêter le film..."), &Liste::mnupreter_Click);
     addAction(edition, "mnurendre", QStringLiteral("Re&ndre le film"), &Liste::mnurendre_Click);
+    addAction(edition, "mnuhistorique", QStringLiteral("&Historique des prêts du film..."),
+              &Liste::mnuhistorique_Click);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* trier = options->addMenu(QStringLiteral("&Trier la liste"));

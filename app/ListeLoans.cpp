@@ -14,7 +14,7 @@ void Liste::markLentFilms()
         if (!loan)
             return {};
         QString tip = QStringLiteral("Prêté à %1 depuis le %2")
-                          .arg(loan->borrower, FilmLoans::frenchDate(loan->lentOn.date()));
+                          .arg(loan->borrower, FilmLoans::frenchDate(loan->localLentOn()));
         if (loan->dueOn.isValid())
             tip += QStringLiteral(", retour prévu le %1").arg(FilmLoans::frenchDate(loan->dueOn));
         const bool late = loan->isLate(QDate::currentDate());
@@ -32,7 +32,7 @@ QString Liste::deletionQuestion()
     if (!loan)
         return question;
     return QStringLiteral("Ce film est prêté à %1 depuis le %2 : son prêt sera effacé avec lui.\r\n")
-               .arg(loan->borrower, FilmLoans::frenchDate(loan->lentOn.date())) +
+               .arg(loan->borrower, FilmLoans::frenchDate(loan->localLentOn())) +
            question;
 }
 
@@ -45,7 +45,7 @@ void Liste::mnupreter_Click()
     if (const std::optional<Loan> loan = m_catalogue.loans().outLoan(film.number)) {
         error = QStringLiteral("Ce film est déjà prêté à %1 depuis le %2.\r\nRendez-le avant de le prêter à "
                                "nouveau.")
-                    .arg(loan->borrower, FilmLoans::frenchDate(loan->lentOn.date()));
+                    .arg(loan->borrower, FilmLoans::frenchDate(loan->localLentOn()));
     } else {
         frmpret dialog(film.title, m_catalogue.loans().borrowers(), this);
         if (dialog.exec() != QDialog::Accepted ||
@@ -72,5 +72,16 @@ void Liste::mnuprets_Click()
 {
     m_catalogue.loans().reload();
     frmprets window(m_catalogue.loans(), this);
+    window.exec();
+}
+
+void Liste::mnuhistorique_Click()
+{
+    const Film film = m_catalogue.currentFilm();
+    if (film.number == 0)
+        return;
+    m_catalogue.loans().reload();
+    frmprets window(m_catalogue.loans(), this);
+    window.showFilmHistory(film.number, film.title);
     window.exec();
 }

@@ -84,7 +84,7 @@ private:
 
 QByteArray now()
 {
-    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
 }
 
 void lendAndGiveBack(Liste& liste, const QString& database, const Timing& time, const Row& row)

@@ -289,6 +289,19 @@ void appendIgnoredColumns(QStringList& lines, const ImportPlan& plan)
                                     "Suppression de colonnes ».");
 }
 
+// A count, then what was said of each record.
+void appendByRecord(QStringList& lines, const ImportPlan& plan, const std::vector<ImportPlan::Refusal>& said,
+                    const QString& one, const QString& many)
+{
+    if (said.empty())
+        return;
+    lines << counted(static_cast<qsizetype>(said.size()), one, many);
+    QStringList items;
+    for (const ImportPlan::Refusal& record : said)
+        items << QStringLiteral("%1 %2 : ").arg(plan.recordName).arg(record.line) + record.reason;
+    appendListed(lines, items);
+}
+
 QString summary(const ImportPlan& plan)
 {
     QStringList lines{counted(static_cast<qsizetype>(plan.films.size()), QStringLiteral("film prêt"),
@@ -296,15 +309,10 @@ QString summary(const ImportPlan& plan)
                       QStringLiteral(" à être ajouté") +
                       (plan.films.size() > 1 ? QStringLiteral("s.") : QStringLiteral("."))};
     appendDuplicates(lines, plan);
-    if (!plan.refused.empty()) {
-        lines << counted(static_cast<qsizetype>(plan.refused.size()),
-                         plan.recordName + QStringLiteral(" refusée :"),
-                         plan.recordName + QStringLiteral("s refusées :"));
-        QStringList items;
-        for (const ImportPlan::Refusal& refusal : plan.refused)
-            items << QStringLiteral("%1 %2 : ").arg(plan.recordName).arg(refusal.line) + refusal.reason;
-        appendListed(lines, items);
-    }
+    appendByRecord(lines, plan, plan.refused, plan.recordName + QStringLiteral(" refusée :"),
+                   plan.recordName + QStringLiteral("s refusées :"));
+    appendByRecord(lines, plan, plan.correctedLoans, QStringLiteral("prêt aux dates impossibles, corrigé :"),
+                   QStringLiteral("prêts aux dates impossibles, corrigés :"));
     appendIgnoredColumns(lines, plan);
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -401,24 +409,38 @@ void fail(QWidget* parent, const QString& text)
     MessageBox::show(parent, text, importTitle, MessageBox::Icon::Critical);
 }
 
-// When films are out, the user may add who has each of them as a last column of the table.
-std::optional<ListExport::AddedColumn> borrowerColumn(MainListAccess& liste)
+// When films are out, the user may add who has each of them since when and
+// until when as the last columns of the table: the import reads them back.
+QList<ListExport::AddedColumn> loanColumns(MainListAccess& liste)
 {
     const FilmLoans& loans = liste.catalogue().loans();
     if (loans.out().isEmpty() ||
         MessageBox::show(
             liste.dialogParent(),
-            QStringLiteral("Des films de la liste sont prêtés.\r\nAjouter au tableau une colonne "
-                           "« Prêté à » qui nomme l'emprunteur de chacun ?"),
+            QStringLiteral("Des films de la liste sont prêtés.\r\nAjouter au tableau les colonnes "
+                           "« Prêté à », « Prêté le » et « Retour prévu » qui disent qui a chacun, "
+                           "depuis quand et jusqu'à quand ?"),
             exportTitle, MessageBox::Icon::Question, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
-        return std::nullopt;
-    return ListExport::AddedColumn{
-        QStringLiteral("Prêté à"), [&liste](int row) {
-            const RecordSet& films = liste.catalogue().films();
-            const qint64 film = films.valueAt(row, films.fieldIndex(Catalogue::Film::number())).toLongLong();
-            const std::optional<Loan> loan = liste.catalogue().loans().outLoan(film);
-            return loan ? loan->borrower : QString();
-        }};
+        return {};
+    const auto column = [&liste](const QString& caption, QString (*text)(const Loan&)) {
+        return ListExport::AddedColumn{
+            caption, [&liste, text](int row) {
+                const RecordSet& films = liste.catalogue().films();
+                const qint64 film =
+                    films.valueAt(row, films.fieldIndex(Catalogue::Film::number())).toLongLong();
+                const std::optional<Loan> loan = liste.catalogue().loans().outLoan(film);
+                return loan ? text(*loan) : QString();
+            }};
+    };
+    return {column(QStringLiteral("Prêté à"), [](const Loan& loan) { return loan.borrower; }),
+            // The local time with its offset: readable, and the same instant wherever it is read.
+            column(QStringLiteral("Prêté le"),
+                   [](const Loan& loan) {
+                       const QDateTime local = loan.lentOn.toLocalTime();
+                       return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+                   }),
+            column(QStringLiteral("Retour prévu"),
+                   [](const Loan& loan) { return loan.dueOn.toString(Qt::ISODate); })};
 }
 
 } // namespace
@@ -457,16 +479,15 @@ void exportList(MainListAccess& liste)
     const ListExport::Destination destination = ListExport::destination(chosen, filter);
     if (!FileDialog::replaceAccepted(destination.path, parent))
         return;
-    const std::optional<ListExport::AddedColumn> borrowers =
-        destination.format == ListExport::Format::Csv ? borrowerColumn(liste) : std::nullopt;
+    const QList<ListExport::AddedColumn> loans =
+        destination.format == ListExport::Format::Csv ? loanColumns(liste) : QList<ListExport::AddedColumn>();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
     bool saved = false;
     switch (destination.format) {
     case ListExport::Format::Csv:
-        saved =
-            ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
-                                shownColumns(liste.DataGrid1()), &error, borrowers ? &*borrowers : nullptr);
+        saved = ListExport::saveCsv(destination.path, *liste.DataGrid1().view()->model(),
+                                    shownColumns(liste.DataGrid1()), &error, loans);
         break;
     case ListExport::Format::Pdf:
         saved = savePrintedList(liste.catalogue(), destination.path, &error);

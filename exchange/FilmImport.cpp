@@ -5,6 +5,7 @@
 #include "exchange/ImportColumns.h"
 #include "store/Catalogue.h"
 #include "store/CatalogueSession.h"
+#include "store/FilmLoans.h"
 
 #include <QRegularExpression>
 
@@ -88,6 +89,18 @@ QDate dateOf(const QString& text)
     return iso.isValid() ? iso : QDate::fromString(trimmed, QStringLiteral("dd/MM/yyyy"));
 }
 
+// The moment a film was lent: an ISO time, with its zone or in this
+// computer's, or a day alone (from its start here); null when it is none.
+QDateTime momentOf(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (const QDateTime moment = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+        moment.isValid() && trimmed.size() > 10)
+        return moment;
+    const QDate day = dateOf(trimmed);
+    return day.isValid() ? day.startOfDay() : QDateTime();
+}
+
 // A name in the borrower column; a yes or a no there says only whether the film is out.
 std::optional<FilmLending> lendingOf(const Csv::Reader::Record& record, const ImportColumns& columns)
 {
@@ -95,8 +108,28 @@ std::optional<FilmLending> lendingOf(const Csv::Reader::Record& record, const Im
     const QString borrower = valueAt(record.fields, columns.borrower).simplified();
     if (borrower.isEmpty() || notNames.contains(borrower.toLower()))
         return std::nullopt;
-    return FilmLending{borrower, dateOf(valueAt(record.fields, columns.lentOn)),
+    return FilmLending{borrower, momentOf(valueAt(record.fields, columns.lentOn)),
                        dateOf(valueAt(record.fields, columns.dueOn))};
+}
+
+// A loan cannot start after the import nor be due back before it started:
+// such a date is left, and what was done is said; empty when the dates hold.
+QString correctedDates(FilmLending& lending)
+{
+    QStringList changes;
+    if (lending.lentOn > QDateTime::currentDateTime()) {
+        changes << QStringLiteral("prêté le %1, date à venir : daté du jour de l'importation")
+                       .arg(FilmLoans::frenchDate(lending.lentOn.toLocalTime().date()));
+        lending.lentOn = QDateTime();
+    }
+    const QDate lentOn =
+        lending.lentOn.isValid() ? lending.lentOn.toLocalTime().date() : QDate::currentDate();
+    if (lending.dueOn.isValid() && lending.dueOn < lentOn) {
+        changes << QStringLiteral("retour prévu le %1, avant le prêt du %2 : retour prévu laissé vide")
+                       .arg(FilmLoans::frenchDate(lending.dueOn), FilmLoans::frenchDate(lentOn));
+        lending.dueOn = QDate();
+    }
+    return changes.join(QStringLiteral(" ; "));
 }
 
 } // namespace
@@ -237,6 +270,10 @@ FilmImport::Outcome FilmImport::readRecords(const ImportColumns& columns, size_t
             continue;
         }
         line.film.lending = lendingOf(record, columns);
+        if (line.film.lending) {
+            if (const QString changes = correctedDates(*line.film.lending); !changes.isEmpty())
+                plan.correctedLoans.push_back({record.line, changes});
+        }
         films.push_back(std::move(line.film));
         lines.push_back(record.line);
     }

@@ -30,6 +30,9 @@ struct ImportPlan {
 
     std::vector<Film> films; // ready to be added; a null text stores no value
     std::vector<Refusal> refused;
+    // Loans whose dates could not hold (lent after the import, or due back
+    // before they started): added with those dates corrected, as said here.
+    std::vector<Refusal> correctedLoans;
     std::vector<Duplicate> duplicates;
     QStringList ignoredColumns;     // headers that feed nothing, the inactive ones among them
     std::vector<int> ignoredValues; // by ignored column, how many records give it a value

@@ -110,21 +110,21 @@ Destination destination(const QString& chosenPath, const QString& selectedFilter
 }
 
 bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns,
-              const AddedColumn* added)
+              const QList<AddedColumn>& added)
 {
     QStringList fields;
     for (const int column : columns)
         fields << model.headerData(column, Qt::Horizontal).toString();
-    if (added)
-        fields << added->caption;
+    for (const AddedColumn& column : added)
+        fields << column.caption;
     QByteArray chunk = QByteArrayLiteral("\xEF\xBB\xBF") + Csv::record(fields).toUtf8();
     const int rows = model.rowCount();
     for (int row = 0; row < rows; ++row) {
         fields.clear();
         for (const int column : columns)
             fields << model.index(row, column).data().toString();
-        if (added)
-            fields << added->text(row);
+        for (const AddedColumn& column : added)
+            fields << column.text(row);
         chunk += Csv::record(fields).toUtf8();
         if (chunk.size() >= chunkSize || row + 1 == rows) {
             if (device.write(chunk) != chunk.size())
@@ -136,7 +136,7 @@ bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<in
 }
 
 bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns, QString* error,
-             const AddedColumn* added)
+             const QList<AddedColumn>& added)
 {
     return saveWhole(path, error, [&](QSaveFile& file) { return writeCsv(file, model, columns, added); });
 }

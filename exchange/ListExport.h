@@ -43,11 +43,11 @@ struct AddedColumn {
 
 // The given columns of model, in that order, with their header captions,
 // then its rows in its order: UTF-8 with a byte-order mark, commas, CR LF.
-// An added column, when there is one, comes last.
+// The added columns, when there are some, come last.
 bool writeCsv(QIODevice& device, const QAbstractItemModel& model, const QList<int>& columns,
-              const AddedColumn* added = nullptr);
+              const QList<AddedColumn>& added = {});
 bool saveCsv(const QString& path, const QAbstractItemModel& model, const QList<int>& columns,
-             QString* error = nullptr, const AddedColumn* added = nullptr);
+             QString* error = nullptr, const QList<AddedColumn>& added = {});
 bool saveHtml(const QString& path, const WebPage::Content& content, QString* error = nullptr);
 // The printed list, with its pages as the preview shows them, straight into a PDF file.
 bool savePdf(const QString& path, const DataR& report, QString* error = nullptr);

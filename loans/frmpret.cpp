@@ -1,5 +1,6 @@
 #include "loans/frmpret.h"
 
+#include "services/MessageBox.h"
 #include "store/FilmLoans.h"
 
 #include <QAbstractItemView>
@@ -60,7 +61,7 @@ frmpret::frmpret(const QString& title, const QStringList& borrowers, QWidget* pa
     m_completer->setWidget(m_borrower);
     connect(m_borrower, &QLineEdit::textEdited, this, &frmpret::offerNames);
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), m_borrower, &QLineEdit::setText);
-    auto* who = new QLabel(QStringLiteral("&Prêté à :"), this);
+    auto* who = new QLabel(QStringLiteral("Prê&té à :"), this);
     who->setBuddy(m_borrower);
     form->addRow(who, m_borrower);
 
@@ -94,6 +95,18 @@ QString frmpret::borrower() const
 QDate frmpret::dueDate() const
 {
     return m_dueCheck->isChecked() ? m_due->date() : QDate();
+}
+
+void frmpret::accept()
+{
+    const QDate today = QDate::currentDate();
+    if (const QDate due = dueDate(); due.isValid() && due < today) {
+        MessageBox::show(this, FilmLoans::dueBeforeLoanText(today, due), windowTitle(),
+                         MessageBox::Icon::Critical);
+        m_due->setFocus();
+        return;
+    }
+    QDialog::accept();
 }
 
 void frmpret::offerNames(const QString& typed)

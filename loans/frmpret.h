@@ -29,6 +29,9 @@ public:
     QDateEdit* dueEdit() const { return m_due; }
     QCompleter* completer() const { return m_completer; }
 
+    // Refuses a return planned before today, the day of the loan: the dialog stays open.
+    void accept() override;
+
 private:
     void offerNames(const QString& typed);
     void updateOk();

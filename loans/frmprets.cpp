@@ -4,6 +4,7 @@
 #include "store/FailureReason.h"
 
 #include <QCollator>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,7 +74,7 @@ frmprets::frmprets(FilmLoans& loans, QWidget* parent) : QDialog(parent), m_loans
     setWindowTitle(QStringLiteral("Prêts"));
     buildControls();
     fillOut();
-    connect(&m_loans, &FilmLoans::changed, this, &frmprets::fillOut);
+    connect(&m_loans, &FilmLoans::changed, this, &frmprets::loansChanged);
 }
 
 void frmprets::buildControls()
@@ -110,12 +111,23 @@ void frmprets::buildControls()
     connect(m_giveBack, &QPushButton::clicked, this, &frmprets::cmdRendre_Click);
     connect(m_filmHistory, &QPushButton::clicked, this, &frmprets::cmdHistoFilm_Click);
     connect(m_borrowerHistory, &QPushButton::clicked, this, &frmprets::cmdHistoEmprunteur_Click);
-    for (QPushButton* button : {m_giveBack, m_filmHistory, m_borrowerHistory})
-        actions->addWidget(button);
+    m_borrowerChoice = new QComboBox(this);
+    m_borrowerChoice->setObjectName(QStringLiteral("cboEmprunteur"));
+    for (const QString& name : m_loans.borrowers())
+        m_borrowerChoice->addItem(name, FilmLoans::foldedName(name));
+    m_borrowerChoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* who = new QLabel(QStringLiteral("Empr&unteur :"), this);
+    who->setBuddy(m_borrowerChoice);
+    actions->addWidget(m_giveBack);
+    actions->addWidget(m_filmHistory);
     actions->addStretch();
+    actions->addWidget(who);
+    actions->addWidget(m_borrowerChoice);
+    actions->addWidget(m_borrowerHistory);
     layout->addLayout(actions);
 
     m_historyCaption = new QLabel(this);
+    m_historyCaption->setTextFormat(Qt::PlainText);
     layout->addWidget(m_historyCaption);
     m_history = loanList({QStringLiteral("Titre"), QStringLiteral("Emprunteur"), QStringLiteral("Prêté le"),
                           QStringLiteral("Retour prévu"), QStringLiteral("Rendu le")},
@@ -144,7 +156,7 @@ void frmprets::fillOut()
     QTreeWidgetItem* current = nullptr;
     for (const Loan& loan : loans) {
         auto* item =
-            new QTreeWidgetItem({loan.title, loan.borrower, shortDate(loan.lentOn.date()),
+            new QTreeWidgetItem({loan.title, loan.borrower, shortDate(loan.localLentOn()),
                                  shortDate(loan.dueOn), loan.isLate(today) ? lateMark() : QString()});
         item->setData(0, loanRole, loan.number);
         if (loan.isLate(today)) {
@@ -196,20 +208,41 @@ void frmprets::cmdRendre_Click()
 
 void frmprets::cmdHistoFilm_Click()
 {
-    if (const std::optional<Loan> loan = chosenLoan()) {
-        QString error;
-        std::vector<Loan> history = m_loans.filmHistory(loan->film, &error);
-        showHistory(QStringLiteral("Historique du film « %1 » :").arg(loan->title), history, error);
-    }
+    if (const std::optional<Loan> loan = chosenLoan())
+        showFilmHistory(loan->film, loan->title);
 }
 
 void frmprets::cmdHistoEmprunteur_Click()
 {
-    if (const std::optional<Loan> loan = chosenLoan()) {
+    if (!m_borrowerChoice->currentText().isEmpty())
+        showBorrowerHistory(m_borrowerChoice->currentText());
+}
+
+void frmprets::showFilmHistory(qint64 film, const QString& title)
+{
+    m_showHistoryAgain = [this, film, title] {
         QString error;
-        std::vector<Loan> history = m_loans.borrowerHistory(loan->borrower, &error);
-        showHistory(QStringLiteral("Historique de %1 :").arg(loan->borrower), history, error);
-    }
+        const std::vector<Loan> history = m_loans.filmHistory(film, &error);
+        showHistory(QStringLiteral("Historique du film « %1 » :").arg(title), history, error);
+    };
+    m_showHistoryAgain();
+}
+
+void frmprets::showBorrowerHistory(const QString& borrower)
+{
+    m_showHistoryAgain = [this, borrower] {
+        QString error;
+        const std::vector<Loan> history = m_loans.borrowerHistory(borrower, &error);
+        showHistory(QStringLiteral("Historique de %1 :").arg(borrower), history, error);
+    };
+    m_showHistoryAgain();
+}
+
+void frmprets::loansChanged()
+{
+    fillOut();
+    if (m_showHistoryAgain)
+        m_showHistoryAgain();
 }
 
 void frmprets::showHistory(const QString& caption, const std::vector<Loan>& loans, const QString& error)
@@ -221,15 +254,18 @@ void frmprets::showHistory(const QString& caption, const std::vector<Loan>& loan
     QList<QTreeWidgetItem*> items;
     for (const Loan& loan : loans) {
         items << new QTreeWidgetItem(
-            {loan.title, loan.borrower, shortDate(loan.lentOn.date()), shortDate(loan.dueOn),
-             loan.isOut() ? QStringLiteral("pas encore") : shortDate(loan.returnedOn.date())});
+            {loan.title, loan.borrower, shortDate(loan.localLentOn()), shortDate(loan.dueOn),
+             loan.isOut() ? QStringLiteral("pas encore") : shortDate(loan.returnedOn.toLocalTime().date())});
     }
     m_history->addTopLevelItems(items);
 }
 
 void frmprets::updateButtons()
 {
-    const bool chosen = m_out->currentItem() != nullptr;
-    for (QPushButton* button : {m_giveBack, m_filmHistory, m_borrowerHistory})
-        button->setEnabled(chosen);
+    const std::optional<Loan> loan = chosenLoan();
+    m_giveBack->setEnabled(loan.has_value());
+    m_filmHistory->setEnabled(loan.has_value());
+    if (loan)
+        m_borrowerChoice->setCurrentIndex(m_borrowerChoice->findData(FilmLoans::foldedName(loan->borrower)));
+    m_borrowerHistory->setEnabled(m_borrowerChoice->count() > 0);
 }

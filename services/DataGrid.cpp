@@ -13,10 +13,25 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <optional>
 #include <utility>
+
+namespace
+{
+
+// A tooltip whose text looks like markup is shown as rich text: the user's own
+// words (a title, a borrower's name) are shown exactly as typed.
+QString plainToolTip(const QString& text)
+{
+    return Qt::mightBeRichText(text)
+               ? QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped())
+               : text;
+}
+
+} // namespace
 
 class DataGrid::Model : public QAbstractTableModel
 {
@@ -35,7 +50,8 @@ public:
     {
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
             return {};
-        return m_grid.cellText(index.row(), index.column());
+        const QString text = m_grid.cellText(index.row(), index.column());
+        return role == Qt::ToolTipRole ? plainToolTip(text) : text;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -53,7 +69,7 @@ public:
             row >= rowCount({}))
             return {};
         const auto [mark, tip] = m_grid.m_rowMarks(row);
-        return role == Qt::DisplayRole ? mark : tip;
+        return role == Qt::DisplayRole ? mark : plainToolTip(tip);
     }
     void changeRowMarks()
     {

@@ -124,8 +124,9 @@ bool CatalogueSession::open(QString* error)
         // A catalogue left in its earlier form still works inside the program (on a
         // read-only medium, say): its conversion is tried again at the next opening.
         m_conversionProblem.clear();
-        if (CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem))
-            CatalogueUpgrade::addLoanTable(m_filePath, &m_conversionProblem);
+        if (CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem) &&
+            CatalogueUpgrade::addLoanTable(m_filePath, &m_conversionProblem))
+            CatalogueUpgrade::zoneLoanTimes(m_filePath, &m_conversionProblem);
     }
     if (openTables(error)) {
         openLoans();
@@ -153,19 +154,38 @@ bool CatalogueSession::openTables(QString* error)
 }
 
 // A list made before loans existed gets their table on the server; on a
-// file the conversion gave it, or said why not (the list stays usable).
+// file the conversion gave it, or said why not (the list stays usable). The
+// times earlier versions wrote without a zone get theirs on a server here
+// (on a file, the conversion did it).
 void CatalogueSession::openLoans()
 {
-    if (!m_loans->reload() && onServer()) {
-        QString reason;
-        if (FilmLoans::addTableOnServer(m_films.connection(), &reason))
-            m_loans->reload();
-        else
-            m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
-                                     "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
-                                      .arg(reason);
+    if (!onServer()) {
+        m_loans->reload();
+        return;
     }
+    openServerLoans();
     keepServerRules();
+}
+
+void CatalogueSession::openServerLoans()
+{
+    QString reason;
+    const bool read = m_loans->reload();
+    if (!read && !FilmLoans::addTableOnServer(m_films.connection(), &reason)) {
+        m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
+                                 "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
+                                  .arg(reason);
+        return;
+    }
+    bool zoned = false;
+    if (!FilmLoans::zoneTimesOnServer(m_films.connection(), &reason, &zoned))
+        m_conversionProblem =
+            tr("Les dates des prêts de la liste du serveur n'ont pas pu recevoir leur fuseau "
+               "horaire : elles sont lues à l'heure de cet ordinateur.\r\n\r\nDétail "
+               "technique : %1")
+                .arg(reason);
+    if (zoned || !read)
+        m_loans->reload();
 }
 
 // A list set up on a server by an earlier version gets what the server keeps
@@ -173,7 +193,7 @@ void CatalogueSession::openLoans()
 void CatalogueSession::keepServerRules()
 {
     QString reason;
-    if (!onServer() || ServerJoin::keepRules(m_films.connection(), &reason))
+    if (ServerJoin::keepRules(m_films.connection(), &reason))
         return;
     m_conversionProblem = tr("Les règles de la liste partagée (le dernier film gardé, les droits des membres "
                              "de la maison) n'ont pas pu être ajoutées sur le serveur : seul le compte qui a "

@@ -144,6 +144,7 @@ Q_SIGNALS:
 private:
     bool openTables(QString* error);
     void openLoans();
+    void openServerLoans();
     void keepServerRules();
     bool lockFile(QString* error);
     bool checkOpenedFile(QString* error);

@@ -1,6 +1,7 @@
 #include "store/CatalogueUpgrade.h"
 
 #include "store/CatalogueScripts.h"
+#include "store/FilmLoans.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <QDir>
@@ -286,6 +287,46 @@ bool addLoanTable(const QString& databasePath, QString* error)
         *error = QStringLiteral("La liste de films « %1 » n'a pas pu recevoir la table des prêts (support en "
                                 "lecture seule, ou liste ouverte par un autre programme) : les prêts ne "
                                 "peuvent pas y être notés.\r\n\r\nDétail technique : %2")
+                     .arg(QDir::toNativeSeparators(databasePath), detail);
+    }
+    return false;
+}
+
+bool zoneLoanTimes(const QString& databasePath, QString* error)
+{
+    const Database database(databasePath);
+    const QString unzoned =
+        QStringLiteral("SELECT \"Numéro\", \"Prêté le\", \"Rendu le\" FROM \"Prêts\" WHERE ") +
+        FilmLoans::unzonedCondition();
+    // Read first: a catalogue whose times have their zone never waits for a write lock.
+    const auto first = database.isOpen() ? database.rows(unzoned) : std::nullopt;
+    if (first && first->isEmpty())
+        return true;
+    std::optional<QList<QStringList>> rows;
+    QString detail;
+    if (first && database.run(QStringLiteral("BEGIN IMMEDIATE")) && (rows = database.rows(unzoned))) {
+        QStringList updates;
+        for (const QStringList& row : *rows) {
+            const QString lentOn = FilmLoans::zonedTime(row.value(1));
+            const QString returnedOn = FilmLoans::zonedTime(row.value(2));
+            if (!lentOn.isEmpty())
+                updates << QStringLiteral("UPDATE \"Prêts\" SET \"Prêté le\" = %1 WHERE \"Numéro\" = %2")
+                               .arg(literal(lentOn), literal(row.value(0)));
+            if (!returnedOn.isEmpty())
+                updates << QStringLiteral("UPDATE \"Prêts\" SET \"Rendu le\" = %1 WHERE \"Numéro\" = %2")
+                               .arg(literal(returnedOn), literal(row.value(0)));
+        }
+        if (runAll(database, updates, &detail) && database.run(QStringLiteral("COMMIT")))
+            return true;
+    }
+    if (detail.isEmpty())
+        detail = database.error();
+    database.run(QStringLiteral("ROLLBACK"));
+    if (error) {
+        *error = QStringLiteral("Les dates des prêts de la liste de films « %1 » n'ont pas pu recevoir leur "
+                                "fuseau horaire (support en lecture seule, ou liste ouverte par un autre "
+                                "programme) : elles sont lues à l'heure de cet ordinateur.\r\n\r\n"
+                                "Détail technique : %2")
                      .arg(QDir::toNativeSeparators(databasePath), detail);
     }
     return false;

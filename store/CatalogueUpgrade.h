@@ -22,6 +22,11 @@ bool removeTitleCollation(const QString& databasePath, QString* error = nullptr)
 // Otherwise error says in French why loans cannot be kept in it.
 bool addLoanTable(const QString& databasePath, QString* error = nullptr);
 
+// Gives the loans' times that earlier versions wrote without a time zone
+// their zone, once: such a time is read as this computer's local time and
+// stored in UTC (FilmLoans::zonedTime). True when the file needs nothing more.
+bool zoneLoanTimes(const QString& databasePath, QString* error = nullptr);
+
 // Whether the file is a database of the Access format (Jet or ACE), which the
 // program cannot open; told by its signature, without opening it as a catalogue.
 bool isAccessDatabase(const QString& path);

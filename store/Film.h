@@ -3,15 +3,17 @@
 #include "store/Catalogue.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <optional>
 
 // A film out when it is brought in from another program's file: to whom,
-// since when and until when (either date may be unknown).
+// since when and until when (either may be unknown). A lentOn given as a day
+// alone is the start of that day in this computer's time zone.
 struct FilmLending {
     QString borrower;
-    QDate lentOn;
+    QDateTime lentOn;
     QDate dueOn;
 
     bool operator==(const FilmLending&) const = default;

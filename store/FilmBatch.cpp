@@ -66,11 +66,10 @@ bool lendAdded(OdbcApi::Connection& connection, const FilmLending& lending, QStr
         return false;
     const QString film = key.value(0).toString();
     key.release();
-    const QDateTime lentOn =
-        lending.lentOn.isValid() ? lending.lentOn.startOfDay() : QDateTime::currentDateTime();
+    const QDateTime lentOn = lending.lentOn.isValid() ? lending.lentOn : QDateTime::currentDateTimeUtc();
     return connection.execute(
                FilmLoans::lendingSql(),
-               {film, lending.borrower.simplified(), lentOn.toString(Qt::ISODateWithMs),
+               {film, lending.borrower.simplified(), FilmLoans::storedTime(lentOn),
                 lending.dueOn.isValid() ? QVariant(lending.dueOn.toString(Qt::ISODate)) : QVariant()},
                error) == 1;
 }

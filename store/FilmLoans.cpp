@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -29,11 +30,6 @@ QString selectLoans()
     return QStringLiteral("SELECT p.\"Numéro\", p.\"Film\", f.\"Titre\", p.\"Emprunteur\", p.\"Prêté le\", "
                           "p.\"Retour prévu\", p.\"Rendu le\" FROM \"Prêts\" p JOIN \"Films\" f "
                           "ON f.\"Numéro\" = p.\"Film\"");
-}
-
-QString timestamp(const QDateTime& moment)
-{
-    return moment.toString(Qt::ISODateWithMs);
 }
 
 // The database refused a second open loan of the film: SQLite says so in
@@ -82,6 +78,80 @@ QString FilmLoans::lendingSql()
                        QStringLiteral("Retour prévu")});
 }
 
+bool FilmLoans::zoneTimesOnServer(OdbcApi::Connection& connection, QString* error, bool* zoned)
+{
+    const QString unzoned =
+        QStringLiteral("SELECT \"Numéro\", \"Prêté le\", \"Rendu le\" FROM \"Prêts\" WHERE ") +
+        unzonedCondition();
+    QString reason;
+    // Read first: a list whose times all have their zone never waits for the lock.
+    if (OdbcApi::Statement first(connection); !first.execute(unzoned, {}, &reason) || !first.fetch(&reason)) {
+        setError(error, reason);
+        return reason.isEmpty();
+    }
+    OdbcApi::Transaction transaction(connection);
+    if (!transaction.begin(error))
+        return false;
+    std::vector<std::array<QString, 3>> rows;
+    {
+        OdbcApi::Statement statement(connection);
+        if (!statement.execute(QLatin1String(addTableLock), {}, error))
+            return false;
+        statement.closeCursor();
+        // Read again under the lock: another program may have given them their zone meanwhile.
+        if (!statement.execute(unzoned, {}, error))
+            return false;
+        while (statement.fetch(&reason))
+            rows.push_back({statement.value(0).toString(), statement.value(1).toString(),
+                            statement.value(2).toString()});
+        if (!reason.isEmpty()) {
+            setError(error, reason);
+            return false;
+        }
+    }
+    for (const auto& [number, lentOn, returnedOn] : rows) {
+        const QString zonedLent = zonedTime(lentOn);
+        const QString zonedReturn = zonedTime(returnedOn);
+        const QVariant returned = !zonedReturn.isEmpty() ? QVariant(zonedReturn)
+                                  : returnedOn.isEmpty() ? QVariant()
+                                                         : QVariant(returnedOn);
+        if (connection.execute(
+                QStringLiteral(
+                    "UPDATE \"Prêts\" SET \"Prêté le\" = ?, \"Rendu le\" = ? WHERE \"Numéro\" = ?"),
+                {zonedLent.isEmpty() ? lentOn : zonedLent, returned, number}, error) < 0)
+            return false;
+    }
+    if (!transaction.commit(error))
+        return false;
+    if (zoned)
+        *zoned = !rows.empty();
+    return true;
+}
+
+QString FilmLoans::storedTime(const QDateTime& moment)
+{
+    return moment.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime FilmLoans::timeOf(const QString& stored)
+{
+    return QDateTime::fromString(stored, Qt::ISODateWithMs);
+}
+
+QString FilmLoans::zonedTime(const QString& stored)
+{
+    const QDateTime moment = timeOf(stored);
+    if (!moment.isValid())
+        return {};
+    const QString zoned = storedTime(moment);
+    return zoned == stored ? QString() : zoned;
+}
+
+QString FilmLoans::unzonedCondition()
+{
+    return QStringLiteral("(\"Prêté le\" NOT LIKE '%Z' OR \"Rendu le\" NOT LIKE '%Z')");
+}
+
 std::vector<Loan> FilmLoans::read(const QString& condition, const QVariantList& params, QString* error)
 {
     std::vector<Loan> loans;
@@ -96,9 +166,9 @@ std::vector<Loan> FilmLoans::read(const QString& condition, const QVariantList& 
         loan.film = statement.value(1).toLongLong();
         loan.title = statement.value(2).toString();
         loan.borrower = statement.value(3).toString();
-        loan.lentOn = QDateTime::fromString(statement.value(4).toString(), Qt::ISODateWithMs);
+        loan.lentOn = timeOf(statement.value(4).toString());
         loan.dueOn = QDate::fromString(statement.value(5).toString(), Qt::ISODate);
-        loan.returnedOn = QDateTime::fromString(statement.value(6).toString(), Qt::ISODateWithMs);
+        loan.returnedOn = timeOf(statement.value(6).toString());
         loans.push_back(std::move(loan));
     }
     return loans;
@@ -159,7 +229,7 @@ QString FilmLoans::refusalForOutFilm(qint64 film)
     if (!loan)
         return {};
     return tr("Ce film est déjà prêté à %1 depuis le %2.\r\nIl doit être rendu avant d'être prêté à nouveau.")
-        .arg(loan->borrower, frenchDate(loan->lentOn.date()));
+        .arg(loan->borrower, frenchDate(loan->localLentOn()));
 }
 
 bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QString* error, qint64* number)
@@ -168,6 +238,10 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
     QString name = borrower.simplified();
     if (name.isEmpty()) {
         setError(error, tr("Indiquez à qui le film est prêté."));
+        return false;
+    }
+    if (due.isValid() && due < QDate::currentDate()) {
+        setError(error, dueBeforeLoanText(QDate::currentDate(), due));
         return false;
     }
     for (const QString& known : borrowers()) {
@@ -187,7 +261,7 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
         reason.clear();
         if (m_connection.execute(
                 lendingSql(),
-                {QString::number(film), name, timestamp(QDateTime::currentDateTime()),
+                {QString::number(film), name, storedTime(QDateTime::currentDateTimeUtc()),
                  dueText.isEmpty() ? QVariant() : QVariant(dueText)},
                 &reason) == 1) {
             if (number)
@@ -216,7 +290,7 @@ bool FilmLoans::giveBack(const Loan& loan, QString* error)
     QString reason;
     const qint64 ended = m_connection.execute(
         QStringLiteral("UPDATE \"Prêts\" SET \"Rendu le\" = ? WHERE \"Numéro\" = ? AND \"Rendu le\" IS NULL"),
-        {timestamp(QDateTime::currentDateTime()), QString::number(loan.number)}, &reason);
+        {storedTime(QDateTime::currentDateTimeUtc()), QString::number(loan.number)}, &reason);
     if (ended < 0) {
         setError(error, FailureReason::explain(reason));
         return false;
@@ -269,4 +343,11 @@ QString FilmLoans::foldedName(const QString& name)
 QString FilmLoans::frenchDate(const QDate& date)
 {
     return QLocale(QLocale::French, QLocale::France).toString(date, QStringLiteral("d MMMM yyyy"));
+}
+
+QString FilmLoans::dueBeforeLoanText(const QDate& lentOn, const QDate& due)
+{
+    return tr("Le retour prévu le %1 précède le prêt, du %2 : choisissez une date de retour à partir du jour "
+              "du prêt.")
+        .arg(frenchDate(due), frenchDate(lentOn));
 }

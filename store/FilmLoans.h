@@ -17,9 +17,12 @@ struct Loan {
     qint64 film = 0;   // the film's "Numéro"
     QString title;     // the film's title, read with the loan
     QString borrower;
-    QDateTime lentOn;
+    QDateTime lentOn;     // an instant: shown in the viewer's own time (localLentOn)
     QDate dueOn;          // null when no return date was given
     QDateTime returnedOn; // null while the film is out
+
+    // The day the film went out, in this computer's time zone.
+    QDate localLentOn() const { return lentOn.toLocalTime().date(); }
 
     bool isOut() const { return returnedOn.isNull(); }
     bool isLate(const QDate& today) const { return isOut() && dueOn.isValid() && dueOn < today; }
@@ -42,6 +45,22 @@ public:
     static bool addTableOnServer(OdbcApi::Connection& connection, QString* error = nullptr);
     // The same, within the caller's transaction.
     static bool createTableOnServer(OdbcApi::Connection& connection, QString* error = nullptr);
+    // Gives the times of a list on a server written without a time zone (by
+    // earlier versions) their zone, once, whoever gets there first; see zonedTime.
+    // zoned, when given, tells whether any time was changed.
+    static bool zoneTimesOnServer(OdbcApi::Connection& connection, QString* error = nullptr,
+                                  bool* zoned = nullptr);
+
+    // A moment as loans store it: UTC, "2026-12-16T19:15:00.000Z".
+    static QString storedTime(const QDateTime& moment);
+    // A stored time read back; one written without a zone is this computer's local time.
+    static QDateTime timeOf(const QString& stored);
+    // The stored form of a time not stored as storedTime writes it (a local time
+    // written by an earlier version, or an offset): empty when it needs nothing
+    // or cannot be read.
+    static QString zonedTime(const QString& stored);
+    // The loans whose times zonedTime may change, as an SQL condition on both engines.
+    static QString unzonedCondition();
 
     // The INSERT of one new loan, for lending and for an import's lent films:
     // its film, borrower, date and time lent (ISO) and due date (ISO or null).
@@ -57,7 +76,8 @@ public:
     // Lends the film to borrower until due (null for no date). A name already
     // used by another loan, told apart from it only by case or accents, takes
     // that loan's spelling. Refused, in French, when the film is out already
-    // (naming who has it since when) or no longer in the list.
+    // (naming who has it since when) or no longer in the list, or when due is
+    // before today.
     // number, when given, receives the new loan's number.
     bool lend(qint64 film, const QString& borrower, const QDate& due, QString* error = nullptr,
               qint64* number = nullptr);
@@ -76,6 +96,8 @@ public:
 
     // A date as the windows show it: "16 décembre 2026".
     static QString frenchDate(const QDate& date);
+    // The refusal of a return planned before the day of the loan.
+    static QString dueBeforeLoanText(const QDate& lentOn, const QDate& due);
 
 Q_SIGNALS:
     // The films out were read again: after this program lent or took back a

@@ -1,6 +1,15 @@
+#include "about/frmAbout.h"
+#include "app/Intro.h"
 #include "app/Liste.h"
+#include "backup/frmcopie.h"
+#include "backup/frmserveur.h"
+#include "columns/frmcol.h"
+#include "editing/Doublons.h"
 #include "editing/Modif.h"
 #include "editing/Nouv.h"
+#include "loans/frmpret.h"
+#include "loans/frmprets.h"
+#include "search/Recherche.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
@@ -10,7 +19,9 @@
 #include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -711,6 +722,47 @@ private Q_SLOTS:
         }
         for (const char* name : {"mnuexport", "mnuimport", "mnuserveur"})
             QVERIFY2(!QKeySequence::mnemonic(liste->menuAction(QLatin1String(name))->text()).isEmpty(), name);
+    }
+
+    // Within every dialog of the program, an access key leads to one control:
+    // a button, a check or option box, a frame, or the field a label names.
+    void eachDialogControlHasAnAccessKeyOfItsOwn()
+    {
+        TestCatalogue catalogue;
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.push_back(std::make_unique<Nouv>(*liste));
+        dialogs.push_back(std::make_unique<Modif>(*liste));
+        dialogs.push_back(std::make_unique<frmcol>(*liste));
+        dialogs.push_back(std::make_unique<Recherche>(liste->catalogue()));
+        dialogs.push_back(std::make_unique<frmcopie>(*liste));
+        dialogs.push_back(std::make_unique<frmserveur>(*liste));
+        dialogs.push_back(std::make_unique<Doublons>(*liste, [] {}));
+        dialogs.push_back(std::make_unique<frmAbout>());
+        dialogs.push_back(std::make_unique<Intro>());
+        dialogs.push_back(std::make_unique<frmpret>(QStringLiteral("Zorro"), QStringList{}));
+        dialogs.push_back(std::make_unique<frmprets>(liste->catalogue().loans()));
+        for (const auto& dialog : dialogs) {
+            QHash<QKeySequence, QString> keys;
+            for (const QWidget* control : dialog->findChildren<QWidget*>()) {
+                if (!control->isVisibleTo(dialog.get()))
+                    continue;
+                QString text;
+                if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+                    text = button->text();
+                else if (const auto* label = qobject_cast<const QLabel*>(control); label && label->buddy())
+                    text = label->text();
+                else if (const auto* frame = qobject_cast<const QGroupBox*>(control))
+                    text = frame->title();
+                const QKeySequence key = QKeySequence::mnemonic(text);
+                if (key.isEmpty())
+                    continue;
+                QVERIFY2(!keys.contains(key), qPrintable(dialog->objectName() + QStringLiteral(": ") +
+                                                         keys.value(key) + QStringLiteral(" / ") + text));
+                keys.insert(key, text);
+            }
+        }
     }
 
     void menusAndButtonsAreAsDesigned()

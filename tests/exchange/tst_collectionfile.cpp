@@ -55,7 +55,7 @@ QStringList lendingsOf(const std::vector<Film>& films)
     for (const Film& film : films) {
         if (film.lending)
             lent << QStringList{film.title, film.lending->borrower,
-                                film.lending->lentOn.toString(Qt::ISODate),
+                                film.lending->lentOn.date().toString(Qt::ISODate),
                                 film.lending->dueOn.toString(Qt::ISODate)}
                         .join(QLatin1Char('|'));
     }

@@ -5,6 +5,7 @@
 #include "services/MessageBox.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TimeZone.h"
 
 #include <QAction>
 #include <QMenu>
@@ -530,42 +531,49 @@ private Q_SLOTS:
         QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
     }
 
-    // When films are out, the export offers a last column naming each one's
-    // borrower; a file with such a column brings its loans in with its films,
-    // a yes or a no there lending nothing.
+    // When films are out, the export offers the last columns saying who has
+    // each one since when and until when; a file with such columns brings its
+    // loans in with its films, the same instant read anywhere, a yes or a no
+    // there lending nothing.
     void loansGoOutInTheCsvAndComeBackIn()
     {
         TestCatalogue first(
             catalogueSql(trickyFilms) +
             QStringLiteral("INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\", \"Retour prévu\") "
-                           "VALUES (2, 'Hélène', '2026-12-01T10:00:00.000', '2027-01-15');\n"));
+                           "VALUES (2, 'Hélène', '2026-12-01T10:00:00.000Z', '2027-01-15');\n"));
         const QString declined = file(QStringLiteral("sans.csv"));
         const QString path = file(QStringLiteral("prets.csv"));
         {
+            const TimeZone ahead(TimeZone::ahead);
             const auto liste = first.start();
             QVERIFY(liste);
             auto shown = run(*liste, "mnuexport", declined, QString(), {MessageBox::Answer::No});
             QCOMPARE(shown.first().text,
-                     QStringLiteral("Des films de la liste sont prêtés.\r\nAjouter au tableau "
-                                    "une colonne « Prêté à » qui nomme l'emprunteur de chacun ?"));
+                     QStringLiteral("Des films de la liste sont prêtés.\r\nAjouter au tableau les colonnes "
+                                    "« Prêté à », « Prêté le » et « Retour prévu » qui disent qui a chacun, "
+                                    "depuis quand et jusqu'à quand ?"));
             QVERIFY(!bytesOf(declined).contains("Prêté à"));
             run(*liste, "mnuexport", path);
         }
         const QString exported = QString::fromUtf8(bytesOf(path));
-        QVERIFY2(
-            exported.startsWith(QStringLiteral("Titre,Durée,Nb CD,Réalisateur,En prêt,Prêté à\r\n")) &&
-                exported.contains(QStringLiteral(",\"Paul;\nle voisin\",Hélène\r\n")) &&
-                exported.contains(QStringLiteral("Zazie dans le métro,0H05,1,Louis Malle,,\r\n")),
-            qPrintable(exported));
+        QVERIFY2(exported.startsWith(QStringLiteral(
+                     "Titre,Durée,Nb CD,Réalisateur,En prêt,Prêté à,Prêté le,Retour prévu\r\n")) &&
+                     exported.contains(QStringLiteral(
+                         ",\"Paul;\nle voisin\",Hélène,2026-12-01T23:00:00+13:00,2027-01-15\r\n")) &&
+                     exported.contains(QStringLiteral("Zazie dans le métro,0H05,1,Louis Malle,,,,\r\n")),
+                 qPrintable(exported));
 
+        const TimeZone behind(TimeZone::behind);
         TestCatalogue second(catalogueSql({trickyFilms.constLast()}) +
                              QStringLiteral("DELETE FROM \"Prêts\";\n"));
         const auto liste = second.start();
         QVERIFY(liste);
         run(*liste, "mnuimport", path, QString(), {MessageBox::Answer::No, MessageBox::Answer::Yes});
-        QCOMPARE(second.rows(QStringLiteral("SELECT f.Titre, p.Emprunteur FROM \"Prêts\" p JOIN Films f "
-                                            "ON f.\"Numéro\" = p.Film WHERE p.\"Rendu le\" IS NULL")),
-                 (QList<QStringList>{{"L'Été meurtrier", "Hélène"}}));
+        QCOMPARE(
+            second.rows(QStringLiteral("SELECT f.Titre, p.Emprunteur, p.\"Prêté le\", p.\"Retour prévu\" "
+                                       "FROM \"Prêts\" p JOIN Films f ON f.\"Numéro\" = p.Film "
+                                       "WHERE p.\"Rendu le\" IS NULL")),
+            (QList<QStringList>{{"L'Été meurtrier", "Hélène", "2026-12-01T10:00:00.000Z", "2027-01-15"}}));
         QCOMPARE(liste->catalogue().loans().out().size(), 1);
 
         const QString yesNo = file(QStringLiteral("oui.csv"));
@@ -576,6 +584,44 @@ private Q_SLOTS:
         run(*liste, "mnuimport", yesNo, QString(), {MessageBox::Answer::Yes});
         QCOMPARE(second.scalar(QStringLiteral("SELECT group_concat(Emprunteur) FROM \"Prêts\"")),
                  QVariant(QStringLiteral("Hélène,Marc")));
+    }
+
+    // A loan lent after the import, or due back before it was lent, comes in
+    // with those dates corrected, and the summary says so line by line.
+    void impossibleLoanDatesAreCorrectedAndSaid()
+    {
+        TestCatalogue catalogue(catalogueSql({trickyFilms.constLast()}));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const QString path = file(QStringLiteral("dates.csv"));
+        QVERIFY(writeFile(path, "Titre,Durée,Prêté à,Prêté le,Retour prévu\r\n"
+                                "Alien,1H57,Marc,2099-01-01,2000-01-01\r\n"
+                                "Brazil,2H12,Luc,2026-12-01,2026-11-01\r\n"
+                                "Casablanca,1H42,Léa,2026-12-01,2026-12-01\r\n"));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const auto shown = run(*liste, "mnuimport", path);
+        QVERIFY(!shown.isEmpty());
+        const QString today = FilmLoans::frenchDate(QDate::currentDate());
+        QVERIFY2(shown.first().text.contains(
+                     QStringLiteral("2 prêts aux dates impossibles, corrigés :\r\n"
+                                    "    ligne 2 : prêté le 1 janvier 2099, date à venir : daté du jour de "
+                                    "l'importation ; retour prévu le 1 janvier 2000, avant le prêt du ") +
+                     today +
+                     QStringLiteral(" : retour prévu laissé vide\r\n"
+                                    "    ligne 3 : retour prévu le 1 novembre 2026, avant le prêt du 1 "
+                                    "décembre 2026 : retour prévu laissé vide")),
+                 qPrintable(shown.first().text));
+        const QList<QStringList> loans = catalogue.rows(
+            QStringLiteral("SELECT f.Titre, p.\"Prêté le\", ifnull(p.\"Retour prévu\", '') FROM \"Prêts\" p "
+                           "JOIN Films f ON f.\"Numéro\" = p.Film ORDER BY f.Titre"));
+        QCOMPARE(loans.size(), 3);
+        const QDateTime alienLent = FilmLoans::timeOf(loans.at(0).at(1));
+        QVERIFY2(alienLent >= before && alienLent <= QDateTime::currentDateTimeUtc(),
+                 qPrintable(loans.at(0).at(1)));
+        QCOMPARE(loans.at(0).at(2), QString());
+        QCOMPARE(FilmLoans::timeOf(loans.at(1).at(1)), QDate(2026, 12, 1).startOfDay());
+        QCOMPARE(loans.at(1).at(2), QString());
+        QCOMPARE(loans.at(2).at(2), QStringLiteral("2026-12-01"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "tests/support/TestCatalogue.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -59,6 +61,42 @@ void lendThroughMenu(Liste& liste, const std::function<void(frmpret&)>& answer)
     QVERIFY(answered);
 }
 
+// Runs the menu command and hands the « Prêts » window it opens to look, then closes it.
+void openLoansWindow(Liste& liste, const char* command, const std::function<void(frmprets&)>& look)
+{
+    bool looked = false;
+    QTimer::singleShot(0, &liste, [&] {
+        auto* window = qobject_cast<frmprets*>(QApplication::activeModalWidget());
+        QVERIFY(window);
+        look(*window);
+        window->reject();
+        looked = true;
+    });
+    liste.menuAction(QLatin1String(command))->trigger();
+    QVERIFY(looked);
+}
+
+// A text as the user reads it where Qt may take it for markup (a label, a tooltip).
+QString shownText(const QString& text, Qt::TextFormat format = Qt::AutoText)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+QString rowTip(Liste& liste, qint64 film)
+{
+    RecordSet& films = liste.catalogue().films();
+    films.moveToKey(film);
+    return shownText(liste.DataGrid1()
+                         .view()
+                         ->model()
+                         ->headerData(films.currentPosition(), Qt::Vertical, Qt::ToolTipRole)
+                         .toString());
+}
+
 QStringList column(const QTreeWidget* list, int column)
 {
     QStringList values;
@@ -93,7 +131,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilmsOneOut());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        for (const char* name : {"mnupreter", "mnurendre", "mnuprets"}) {
+        for (const char* name : {"mnupreter", "mnurendre", "mnuhistorique", "mnuprets"}) {
             QAction* action = liste->menuAction(QLatin1String(name));
             QVERIFY(action);
             const auto* menu = qobject_cast<QMenu*>(action->parent());
@@ -154,6 +192,70 @@ private Q_SLOTS:
         shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, QStringLiteral("Ce film n'est pas prêté."));
+    }
+
+    // The lend dialog refuses a return planned before the loan, in French,
+    // and stays open; nothing is stored until the date holds.
+    void aReturnBeforeTheLoanIsRefused()
+    {
+        TestCatalogue catalogue(fourFilmsOneOut());
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->catalogue().films().moveToKey(ete);
+        const QDate today = QDate::currentDate();
+        lendThroughMenu(*liste, [&](frmpret& dialog) {
+            dialog.borrowerEdit()->setText(QStringLiteral("Paul"));
+            dialog.dueCheck()->setChecked(true);
+            dialog.dueEdit()->setDate(today.addDays(-1));
+            auto* lend = dialog.findChild<QPushButton*>(QStringLiteral("cmdPreter"));
+            QTest::mouseClick(lend, Qt::LeftButton);
+            const auto shown = MessageBox::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().text, FilmLoans::dueBeforeLoanText(today, today.addDays(-1)));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(openLoansText(catalogue), QStringLiteral("1:Hélène:2020-12-10"));
+            dialog.dueEdit()->setDate(today);
+            QTest::mouseClick(lend, Qt::LeftButton);
+        });
+        QVERIFY(MessageBox::takeShown().isEmpty());
+        QCOMPARE(openLoansText(catalogue),
+                 QStringLiteral("1:Hélène:2020-12-10 2:Paul:") + today.toString(Qt::ISODate));
+    }
+
+    // The history of any film is reached from the list, out now or not, and
+    // that of anyone who ever borrowed from « Prêts »; names are shown as
+    // typed, never as markup, there and in the row header's tooltip.
+    void historiesOfAnyFilmAndBorrower()
+    {
+        const QString lea = QStringLiteral("<b>Léa</b> &lt;3");
+        TestCatalogue catalogue(
+            fourFilmsOneOut() +
+            QStringLiteral(
+                "INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\", \"Rendu le\") VALUES "
+                "(4, '<b>Léa</b> &lt;3', '2020-01-01T10:00:00.000Z', '2020-02-01T10:00:00.000Z');\n"));
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->catalogue().films().moveToKey(brazil);
+        openLoansWindow(*liste, "mnuhistorique", [&](frmprets& window) {
+            QCOMPARE(shownText(window.historyCaption()->text(), window.historyCaption()->textFormat()),
+                     QStringLiteral("Historique du film « Brazil » :"));
+            QCOMPARE(column(window.historyList(), 1), QStringList{lea});
+            QCOMPARE(column(window.historyList(), 4), QStringList{"1 février 2020"});
+
+            // Léa has nothing out: her history is still at hand.
+            QComboBox* who = window.borrowerChoice();
+            QCOMPARE(who->count(), 2);
+            who->setCurrentIndex(who->findText(lea));
+            QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdHistoEmprunteur")),
+                              Qt::LeftButton);
+            QCOMPARE(shownText(window.historyCaption()->text(), window.historyCaption()->textFormat()),
+                     QStringLiteral("Historique de ") + lea + QStringLiteral(" :"));
+            QCOMPARE(column(window.historyList(), 0), QStringList{"Brazil"});
+        });
+
+        QVERIFY(liste->catalogue().loans().lend(ete, lea, {}));
+        QCOMPARE(rowTip(*liste, ete), QStringLiteral("Prêté à ") + lea + QStringLiteral(" depuis le ") +
+                                          FilmLoans::frenchDate(QDate::currentDate()));
     }
 
     // Deleting a lent film names its borrower before anything is deleted; the last film stays.
@@ -233,6 +335,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdRendre")), Qt::LeftButton);
         QCOMPARE(column(out, 0), (QStringList{"Zorro", "Alien"}));
+        // The history shown follows the return.
+        QCOMPARE(column(window.historyList(), 4),
+                 (QStringList{FilmLoans::frenchDate(QDate::currentDate()), "1 février 2020"}));
         QCOMPARE(rowMark(*liste, brazil), QString());
         QCOMPARE(openLoansText(catalogue), QStringLiteral("1:Hélène:2020-12-10 3:Albert:"));
     }

@@ -2,7 +2,9 @@
 #include "store/CatalogueCopy.h"
 #include "store/CatalogueRows.h"
 #include "tests/support/TestCatalogue.h"
+#include "tests/support/TimeZone.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace
@@ -59,6 +61,10 @@ private Q_SLOTS:
                  QStringLiteral("Ce film est déjà prêté à Hélène depuis le 1 décembre 2026."));
         QVERIFY(!loans.lend(ete, QStringLiteral("   "), {}, &error));
         QCOMPARE(error, QStringLiteral("Indiquez à qui le film est prêté."));
+        const QDate today = QDate::currentDate();
+        QVERIFY(!loans.lend(ete, QStringLiteral("Paul"), today.addDays(-1), &error));
+        QCOMPARE(error, FilmLoans::dueBeforeLoanText(today, today.addDays(-1)));
+        QVERIFY2(error.startsWith(QStringLiteral("Le retour prévu le ")), qPrintable(error));
         QCOMPARE(openLoansText(catalogue), QStringLiteral("1:Hélène"));
 
         QVERIFY2(loans.giveBack(helene, &error), qPrintable(error));
@@ -71,6 +77,62 @@ private Q_SLOTS:
         QVERIFY(history.at(0).isOut());
         QCOMPARE(history.at(1).borrower, QStringLiteral("Hélène"));
         QVERIFY(!history.at(1).isOut());
+    }
+
+    // A loan's times are instants: one program stores its local time with its
+    // zone, another one elsewhere reads it in its own; a time stored without a
+    // zone by an earlier version is read once, as the local time of the program
+    // that converts it, and never again; a return is never before its loan.
+    void timesHoldAcrossTimeZones()
+    {
+        TestCatalogue catalogue(
+            threeFilmsOneOut() +
+            QStringLiteral("UPDATE \"Prêts\" SET \"Prêté le\" = '2020-06-01T09:30:00.000', "
+                           "\"Retour prévu\" = '2020-06-10';\n"));
+        {
+            const TimeZone ahead(TimeZone::ahead);
+            const auto liste = catalogue.start();
+            QVERIFY(liste);
+            QVERIFY2(liste->catalogue().conversionProblem().isEmpty(),
+                     qPrintable(liste->catalogue().conversionProblem()));
+            QCOMPARE(catalogue.scalar(QStringLiteral("SELECT \"Prêté le\" FROM \"Prêts\"")),
+                     QVariant(QStringLiteral("2020-05-31T20:30:00.000Z")));
+            FilmLoans& loans = liste->catalogue().loans();
+            QCOMPARE(loans.outLoan(zorro)->localLentOn(), QDate(2020, 6, 1));
+            QVERIFY(loans.lend(ete, QStringLiteral("Paul"), {}));
+        }
+        QVERIFY(catalogue.registerHostDataSource());
+        QProcess other;
+        catalogue.prepareHost(other, {QStringLiteral("--out"), QStringLiteral("return")});
+        QProcessEnvironment environment = other.processEnvironment();
+        environment.insert(QStringLiteral("TZ"), QLatin1String(TimeZone::behind));
+        other.setProcessEnvironment(environment);
+        other.start();
+        QVERIFY(other.waitForFinished(60000));
+        const QStringList printed = QString::fromUtf8(other.readAllStandardOutput()).split(QLatin1Char('\n'));
+        const QDate behindToday = QDateTime::currentDateTimeUtc().addSecs(-8 * 3600).date();
+        QVERIFY2(
+            printed.contains(QStringLiteral("out Zorro|Prêté à Hélène depuis le 31 mai 2020, retour prévu "
+                                            "le 10 juin 2020 (en retard)")),
+            qPrintable(printed.join(QLatin1Char('\n'))));
+        QVERIFY2(printed.contains(QStringLiteral("out Été|Prêté à Paul depuis le ") +
+                                  FilmLoans::frenchDate(behindToday)),
+                 qPrintable(printed.join(QLatin1Char('\n'))));
+        QVERIFY(printed.contains(QStringLiteral("returned Été")));
+
+        // Stored once, in UTC: the loan converted earlier is as it was, and
+        // each return, made thirteen plus eight hours behind, is after its loan.
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT \"Prêté le\" FROM \"Prêts\" WHERE \"Film\" = 1")),
+                 QVariant(QStringLiteral("2020-05-31T20:30:00.000Z")));
+        const QList<QStringList> stored = catalogue.rows(
+            QStringLiteral("SELECT \"Prêté le\", \"Rendu le\" FROM \"Prêts\" ORDER BY \"Film\""));
+        QCOMPARE(stored.size(), 2);
+        for (const QStringList& loan : stored) {
+            QVERIFY2(loan.at(0).endsWith(QLatin1Char('Z')) && loan.at(1).endsWith(QLatin1Char('Z')),
+                     qPrintable(loan.join(QLatin1Char(' '))));
+            QVERIFY2(FilmLoans::timeOf(loan.at(0)) <= FilmLoans::timeOf(loan.at(1)),
+                     qPrintable(loan.join(QLatin1Char(' '))));
+        }
     }
 
     // Names typed in another case or without their accents are the same

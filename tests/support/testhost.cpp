@@ -32,7 +32,11 @@
 //             "refused lend|return ..." when the program said someone else
 //             lent or took it back first, or "failed <kind> <reason>";
 //   "--rename OLD NEW": give the film OLD the title NEW through the modify
-//             dialog, printing "renamed" once it is reported saved.
+//             dialog, printing "renamed" once it is reported saved;
+//   "--out [return]": print "out <title>|<tooltip>" for each film the list
+//             marks as lent, in the list's order, the tooltip as the row
+//             header shows it; with "return", then take each of them back
+//             through the menu, printing "returned <title>".
 #include "app/Intro.h"
 #include "app/Liste.h"
 #include "backup/CatalogueTransfer.h"
@@ -41,6 +45,7 @@
 #include "editing/Nouv.h"
 #include "exchange/Exchange.h"
 #include "report/DataE.h"
+#include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
@@ -50,10 +55,12 @@
 #include "store/FailureReason.h"
 #include "store/FilmSearch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTextStream>
 #include <QThread>
 #include <random>
@@ -221,6 +228,29 @@ void rename(Liste& liste, const QString& from, const QString& to, QTextStream& o
     dialog.Command2_Click();
     if (MessageBox::takeShown().isEmpty())
         out << "renamed" << Qt::endl;
+}
+
+void showLentFilms(Liste& liste, bool giveBack, QTextStream& out)
+{
+    RecordSet& films = liste.Adodc1().Recordset();
+    const QAbstractItemModel* grid = liste.DataGrid1().view()->model();
+    QList<int> lent;
+    for (int row = 0; row < films.RecordCount(); ++row) {
+        if (grid->headerData(row, Qt::Vertical).toString().isEmpty())
+            continue;
+        lent << row;
+        out << "out " << films.valueAt(row, films.fieldIndex(QStringLiteral("Titre"))) << '|'
+            << grid->headerData(row, Qt::Vertical, Qt::ToolTipRole).toString() << Qt::endl;
+    }
+    for (const int row : lent) {
+        if (!giveBack)
+            break;
+        const QString title = films.valueAt(row, films.fieldIndex(QStringLiteral("Titre")));
+        films.setCurrentPosition(row);
+        liste.menuAction(QStringLiteral("mnurendre"))->trigger();
+        if (quiet())
+            out << "returned " << title << Qt::endl;
+    }
 }
 
 // A program of the soak: random writes, each announced, then reported as the program reported it.
@@ -428,6 +458,8 @@ int main(int argc, char** argv)
             lendAndReturn(liste.catalogue(), arguments.mid(3), out);
         if (started && mode == QLatin1String("--rename"))
             rename(liste, arguments.value(3), arguments.value(4), out);
+        if (started && mode == QLatin1String("--out"))
+            showLentFilms(liste, arguments.value(3) == QLatin1String("return"), out);
         if (started && mode == QLatin1String("--search"))
             searchAndReport(liste.catalogue(), arguments.value(3), out);
         if (started && mode == QLatin1String("--wait")) {
