@@ -211,16 +211,6 @@ std::vector<std::vector<QString>> columnValues(const DataGrid& grid, const QList
     return values;
 }
 
-void appendDateOrNull(QByteArray& out, const QDate& date, bool french)
-{
-    if (!date.isValid()) {
-        out += "null";
-        return;
-    }
-    const QByteArray text = (french ? FilmLoans::frenchDate(date) : date.toString(Qt::ISODate)).toUtf8();
-    appendJson(out, std::string_view(text.constData(), static_cast<size_t>(text.size())));
-}
-
 // The films out, by row: who has each (and what the search compares of the
 // name), since which day of the exporting program's calendar, and the planned
 // return, which the page compares with its reader's day to tell a late loan.
@@ -239,12 +229,13 @@ void appendLoans(QByteArray& out, const QHash<int, Loan>& loans)
         appendJsonOrNull(out, loan.borrower);
         out += ",\"pli\":";
         appendFold(out, loan.borrower);
+        const bool due = loan.dueOn.isValid();
         out += ",\"depuis\":";
-        appendDateOrNull(out, loan.lentOn.toLocalTime().date(), true);
+        appendJsonOrNull(out, FilmLoans::frenchDate(loan.lentOn.toLocalTime().date()));
         out += ",\"retour\":";
-        appendDateOrNull(out, loan.dueOn, false);
+        appendJsonOrNull(out, due ? loan.dueOn.toString(Qt::ISODate) : QString());
         out += ",\"retourLe\":";
-        appendDateOrNull(out, loan.dueOn, true);
+        appendJsonOrNull(out, due ? FilmLoans::frenchDate(loan.dueOn) : QString());
         out += '}';
     }
     out += ']';
