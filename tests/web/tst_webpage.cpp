@@ -87,15 +87,16 @@ struct LentFilm {
 const QList<LentFilm> lentFilms{
     {"L’Été en pente douce", "Gérard Krawczyk", "Paul", "2026-03-14T10:00:00.000", QString(),
      "Paul depuis le 14 mars 2026"},
-    {"Le Dîner de cons", "Francis Veber (version restaurée)", "Lucie", "2020-03-02T18:30:00.000", "2020-03-16",
-     "Lucie depuis le 2 mars 2020, retour prévu le 16 mars 2020 (en retard)"},
+    {"Le Dîner de cons", "Francis Veber (version restaurée)", "Lucie", "2020-03-02T18:30:00.000",
+     "2020-03-16", "Lucie depuis le 2 mars 2020, retour prévu le 16 mars 2020 (en retard)"},
     {"Zazie dans le métro", "Louis Malle", "<b>Léa</b> &lt;3", "2026-11-05T09:00:00.000", "2999-12-31",
      "<b>Léa</b> &lt;3 depuis le 5 novembre 2026, retour prévu le 31 décembre 2999"},
     {"Amélie", "Jean-Pierre Jeunet", "<img src=x onerror=\"window.pwned = 3\">", "2025-12-24T23:59:00.000",
      QString(), "<img src=x onerror=\"window.pwned = 3\"> depuis le 24 décembre 2025"},
-    {"amelie", QString(), "Paul", "2026-01-02T08:00:00.000", "2026-01-09",
-     "Paul depuis le 2 janvier 2026, retour prévu le 9 janvier 2026 (en retard)"},
-    {"Film sans durée", QString(), "Émile", "2026-06-30T12:00:00.000", QString(), "Émile depuis le 30 juin 2026"},
+    {"amelie", QString(), "Paul", "2021-01-02T08:00:00.000", "2021-01-09",
+     "Paul depuis le 2 janvier 2021, retour prévu le 9 janvier 2021 (en retard)"},
+    {"Film sans durée", QString(), "Émile", "2026-06-30T12:00:00.000", QString(),
+     "Émile depuis le 30 juin 2026"},
 };
 
 // Search texts by borrower, with the titles of the films each finds: the
@@ -108,8 +109,9 @@ const QList<std::pair<QString, QStringList>> borrowerSearches{
     {"e", {}},
     {"<b>", {"Zazie dans le métro"}},
     {"*onerror*", {"Amélie"}},
-    {"*", {"L’Été en pente douce", "Le Dîner de cons", "Zazie dans le métro", "Amélie", "amelie",
-           "Film sans durée"}},
+    {"*",
+     {"L’Été en pente douce", "Le Dîner de cons", "Zazie dans le métro", "Amélie", "amelie",
+      "Film sans durée"}},
     {"zzz", {}},
 };
 
@@ -289,13 +291,15 @@ private Q_SLOTS:
         }
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), films.size());
         for (const LentFilm& lent : lentFilms) {
-            catalogue.rows(QStringLiteral("INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\", \"Retour prévu\") "
-                                          "SELECT \"Numéro\", ?, ?, ? FROM Films WHERE Titre = ? "
-                                          "AND coalesce(col1, '') = ?"),
-                           {lent.borrower, lent.lentOn, lent.due.isNull() ? QVariant() : QVariant(lent.due),
-                            lent.title, lent.director.isNull() ? QString("") : lent.director});
+            catalogue.rows(
+                QStringLiteral("INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\", \"Retour prévu\") "
+                               "SELECT \"Numéro\", ?, ?, ? FROM Films WHERE Titre = ? "
+                               "AND coalesce(col1, '') = ?"),
+                {lent.borrower, lent.lentOn, lent.due.isNull() ? QVariant() : QVariant(lent.due), lent.title,
+                 lent.director.isNull() ? QString("") : lent.director});
         }
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM \"Prêts\"")).toInt(), lentFilms.size());
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM \"Prêts\"")).toInt(),
+                 lentFilms.size());
         const auto liste = catalogue.start();
         QVERIFY(liste);
         QCOMPARE(liste->catalogue().loans().out().size(), lentFilms.size());
