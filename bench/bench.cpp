@@ -347,7 +347,7 @@ void benchmarkWebExport(int size, int repetitions, Liste& liste, const QString& 
     const QString page = QDir(folder).filePath(QStringLiteral("liste.html"));
     const QString table = QDir(folder).filePath(QStringLiteral("liste.csv"));
     const double webPage = median(
-        repetitions, [] {}, [&] { ListExport::saveHtml(page, Exchange::webPageOf(grid)); });
+        repetitions, [] {}, [&] { ListExport::saveHtml(page, Exchange::webPageOf(liste)); });
     const double csv = median(
         repetitions, [] {},
         [&] { ListExport::saveCsv(table, *grid.view()->model(), Exchange::shownColumns(grid)); });
@@ -388,7 +388,7 @@ void benchmarkWebPage(int size, int repetitions)
     for (int column = grid.columnCount() - Catalogue::extraColumnCount; column < grid.columnCount(); ++column)
         grid.setColumnVisible(column, true);
     const QString page = QDir(folder.path()).filePath(QStringLiteral("liste.html"));
-    if (!ListExport::saveHtml(page, Exchange::webPageOf(grid), &error)) {
+    if (!ListExport::saveHtml(page, Exchange::webPageOf(*liste), &error)) {
         out() << error << '\n';
         return;
     }

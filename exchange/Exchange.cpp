@@ -443,6 +443,21 @@ QList<ListExport::AddedColumn> loanColumns(MainListAccess& liste)
                    [](const Loan& loan) { return loan.dueOn.toString(Qt::ISODate); })};
 }
 
+// The films out, by their row in the list.
+QHash<int, Loan> loansByRow(CatalogueSession& catalogue)
+{
+    const QHash<qint64, Loan>& out = catalogue.loans().out();
+    const RecordSet& films = catalogue.films();
+    const int number = films.fieldIndex(Catalogue::Film::number());
+    QHash<int, Loan> loans;
+    for (int row = 0; !out.isEmpty() && row < films.RecordCount(); ++row) {
+        const auto loan = out.constFind(films.valueAt(row, number).toLongLong());
+        if (loan != out.constEnd())
+            loans.insert(row, *loan);
+    }
+    return loans;
+}
+
 } // namespace
 
 QList<int> shownColumns(const DataGrid& grid)
@@ -457,14 +472,16 @@ QList<int> shownColumns(const DataGrid& grid)
     return columns;
 }
 
-WebPage::Content webPageOf(const DataGrid& grid)
+WebPage::Content webPageOf(MainListAccess& liste)
 {
+    const DataGrid& grid = liste.DataGrid1();
     return {grid,
             shownColumns(grid),
             columnOf(grid, Catalogue::Film::title()),
             columnOf(grid, Catalogue::Film::runningTime()),
             grid.rowsInOrder(Catalogue::byTitles()),
             grid.rowsInOrder(Catalogue::byRunningTimes()),
+            loansByRow(liste.catalogue()),
             QDateTime::currentDateTime()};
 }
 
@@ -493,7 +510,7 @@ void exportList(MainListAccess& liste)
         saved = savePrintedList(liste.catalogue(), destination.path, &error);
         break;
     case ListExport::Format::Html:
-        saved = ListExport::saveHtml(destination.path, webPageOf(liste.DataGrid1()), &error);
+        saved = ListExport::saveHtml(destination.path, webPageOf(liste), &error);
         break;
     }
     QApplication::restoreOverrideCursor();

@@ -20,7 +20,8 @@ void importFilms(MainListAccess& liste);
 
 // The grid's shown columns, in the order the user sees them.
 QList<int> shownColumns(const DataGrid& grid);
-// What the web page of the grid as it is shown holds, exported now.
-WebPage::Content webPageOf(const DataGrid& grid);
+// What the web page of the main list's grid as it is shown holds, with the
+// films out, exported now.
+WebPage::Content webPageOf(MainListAccess& liste);
 
 } // namespace Exchange

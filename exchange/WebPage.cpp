@@ -1,6 +1,7 @@
 #include "exchange/WebPage.h"
 
 #include "services/DataGrid.h"
+#include "store/FilmLoans.h"
 #include "store/sqlite/SqlFunctions.h"
 
 #include <QCryptographicHash>
@@ -84,9 +85,13 @@ void appendJsonOrNull(QByteArray& out, const QString& text)
 
 // What upper(value) LIKE pattern compares on the catalogue's connections,
 // SQLite reading a text up to its first NUL; 1 when that is the value itself.
-// The grid shows a missing value as an empty one: both are written as empty.
+// A missing value is null: LIKE finds it with no pattern, not even "%".
 void appendFold(QByteArray& out, const QString& value)
 {
+    if (value.isNull()) {
+        out += "null";
+        return;
+    }
     const QByteArray utf8 = value.toUtf8();
     const std::string upper = upperText(std::string_view(utf8.constData(), std::strlen(utf8.constData())));
     if (!value.isEmpty() && upper == std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))
@@ -142,21 +147,30 @@ private:
     // written as a table of those values and an index per row: the page stays small.
     static constexpr size_t repeatedShare = 4;
 
+    // A missing value is told apart from an empty one, which QString's
+    // comparison does not do: the search finds the empty one.
     void findRepeats(const std::vector<QString>& values)
     {
         m_indexes.clear();
         m_firstRows.clear();
         QHash<QString, int> distinct;
+        int missing = -1;
         m_tabled = !values.empty();
         for (size_t row = 0; row < values.size() && m_tabled; ++row) {
-            const auto known = distinct.constFind(values[row]);
-            if (known != distinct.constEnd()) {
-                m_indexes.push_back(*known);
+            const QString& value = values[row];
+            const auto known = distinct.constFind(value);
+            const int index = value.isNull() ? missing : known != distinct.constEnd() ? *known : -1;
+            if (index >= 0) {
+                m_indexes.push_back(index);
                 continue;
             }
+            const int added = static_cast<int>(m_firstRows.size());
             m_tabled = (m_firstRows.size() + 1) * repeatedShare <= values.size();
-            m_indexes.push_back(static_cast<int>(m_firstRows.size()));
-            distinct.insert(values[row], static_cast<int>(m_firstRows.size()));
+            m_indexes.push_back(added);
+            if (value.isNull())
+                missing = added;
+            else
+                distinct.insert(value, added);
             m_firstRows.push_back(row);
         }
     }
@@ -197,6 +211,36 @@ std::vector<std::vector<QString>> columnValues(const DataGrid& grid, const QList
     return values;
 }
 
+// The films out, by row: who has each (and what the search compares of the
+// name), since which day of the exporting program's calendar, and the planned
+// return, which the page compares with its reader's day to tell a late loan.
+void appendLoans(QByteArray& out, const QHash<int, Loan>& loans)
+{
+    QList<int> rows = loans.keys();
+    std::sort(rows.begin(), rows.end());
+    out += ",\"prets\":[";
+    for (const int row : rows) {
+        const Loan& loan = loans[row];
+        if (row != rows.first())
+            out += ',';
+        out += "{\"ligne\":";
+        appendNumber(out, row);
+        out += ",\"emprunteur\":";
+        appendJsonOrNull(out, loan.borrower);
+        out += ",\"pli\":";
+        appendFold(out, loan.borrower);
+        const bool due = loan.dueOn.isValid();
+        out += ",\"depuis\":";
+        appendJsonOrNull(out, FilmLoans::frenchDate(loan.lentOn.toLocalTime().date()));
+        out += ",\"retour\":";
+        appendJsonOrNull(out, due ? loan.dueOn.toString(Qt::ISODate) : QString());
+        out += ",\"retourLe\":";
+        appendJsonOrNull(out, due ? FilmLoans::frenchDate(loan.dueOn) : QString());
+        out += '}';
+    }
+    out += ']';
+}
+
 void appendPageData(QByteArray& out, const Content& content)
 {
     QList<int> columns = content.shownColumns;
@@ -218,7 +262,9 @@ void appendPageData(QByteArray& out, const Content& content)
                                                            : nullptr);
     }
     out += "],\"titre\":" + QByteArray::number(columns.indexOf(content.titleColumn)) +
-           ",\"duree\":" + QByteArray::number(columns.indexOf(content.runningTimeColumn)) + '}';
+           ",\"duree\":" + QByteArray::number(columns.indexOf(content.runningTimeColumn));
+    appendLoans(out, content.loans);
+    out += '}';
 }
 
 // "1 film", "1 234 films".
@@ -263,16 +309,19 @@ bool write(QIODevice& device, const Content& content)
         "<label for=\"texte\">Recherche :</label>\n"
         "<input id=\"texte\" type=\"search\" autocomplete=\"off\" autocapitalize=\"off\" "
         "spellcheck=\"false\" enterkeyhint=\"search\">\n"
-        "<fieldset><legend hidden>Rechercher dans</legend>\n"
+        "<fieldset><legend class=\"cache\">Rechercher dans</legend>\n"
         "<label><input type=\"radio\" name=\"mode\" value=\"titre\" checked> Titre</label>\n"
-        "<label><input type=\"radio\" name=\"mode\" value=\"duree\"> Durée</label>\n"
+        "<label><input type=\"radio\" name=\"mode\" value=\"duree\"> Durée</label>\n" +
+        (content.loans.isEmpty()
+             ? QByteArray()
+             : "<label><input type=\"radio\" name=\"mode\" value=\"emprunteur\"> Emprunteur</label>\n") +
         "</fieldset>\n</div>\n"
         "<p class=\"aide\">« * » remplace une suite quelconque de caractères, « _ » un seul "
         "caractère ; majuscules et minuscules sont confondues, accentuées comprises.</p>\n"
         "<p id=\"etat\" aria-live=\"polite\"></p>\n"
-        "<div class=\"tableau\">\n<table>\n<thead><tr id=\"entetes\"></tr></thead>\n"
-        "<tbody id=\"films\"></tbody>\n</table>\n</div>\n"
-        "<button id=\"suite\" type=\"button\" hidden></button>\n"
+        "<div class=\"tableau\" tabindex=\"0\" role=\"region\" aria-label=\"Films\">\n<table>\n"
+        "<thead><tr id=\"entetes\"></tr></thead>\n<tbody id=\"films\"></tbody>\n</table>\n"
+        "<button id=\"suite\" type=\"button\" hidden></button>\n</div>\n"
         "<noscript><p>Cette page a besoin de JavaScript pour afficher la liste.</p></noscript>\n"
         "</main>\n<script type=\"application/json\" id=\"donnees\">";
     appendPageData(page, content);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/FilmLoans.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 
 #include <vector>
@@ -11,8 +14,9 @@ class QIODevice;
 // The film list as one self-contained web page that searches offline: the
 // grid's shown columns and rows in its order, with, for the titles and the
 // running times, what the program's search compares (their upper() as the
-// catalogue's connections make it) and their orders in the program's French
-// sort, so that the page's script only has to apply the search's wildcards.
+// catalogue's connections make it, missing values kept apart) and their orders
+// in the program's French sort, so that the page's script only has to apply the
+// search's wildcards; and who has each film out since when, found by the same search.
 // The page asks for nothing outside itself; its policy forbids any request.
 namespace WebPage
 {
@@ -26,6 +30,8 @@ struct Content {
     // The grid's rows in the program's order by title, and by running time.
     std::vector<int> byTitle;
     std::vector<int> byRunningTime;
+    // The films out, by grid row.
+    QHash<int, Loan> loans;
     QDateTime exported;
 };
 

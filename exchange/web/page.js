@@ -3,6 +3,10 @@
   const data = JSON.parse(document.getElementById("donnees").textContent);
   const fields = data.champs;
   const filmCount = fields.length ? fields[0].cellules.length : 0;
+  // The open loan of each film, null for a film at home.
+  const loans = new Array(filmCount).fill(null);
+  for (const loan of data.prets) loans[loan.ligne] = loan;
+  const withLoans = data.prets.length > 0;
   // Rows drawn at once: a few screens, more as the list is scrolled down.
   const batch = 40;
   // The largest pattern the program's search accepts, in UTF-8 bytes.
@@ -19,7 +23,8 @@
   const value = (field, row) => (field.valeurs ? field.valeurs[field.cellules[row]] : field.cellules[row]);
 
   // The text the program's search compares for each film: its folded value
-  // as written at export, 1 when the value is its own fold.
+  // as written at export, 1 when the value is its own fold, null for a
+  // missing value, which no search finds.
   function foldsOf(field) {
     const folds = new Array(filmCount);
     for (let row = 0; row < filmCount; ++row) {
@@ -33,7 +38,31 @@
   const searched = {
     titre: { folds: foldsOf(fields[data.titre]), order: fields[data.titre].ordre || identity },
     duree: { folds: foldsOf(fields[data.duree]), order: fields[data.duree].ordre || identity },
+    emprunteur: { folds: loans.map((loan) => (loan && (loan.pli === 1 ? loan.emprunteur : loan.pli))) },
   };
+
+  // Today on the reader's own clock, as the loans' planned returns are written.
+  function today() {
+    const now = new Date();
+    const two = (number) => String(number).padStart(2, "0");
+    return now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate());
+  }
+  const isLate = (loan) => loan.retour !== null && loan.retour < today();
+
+  // "Paul depuis le 14 mars 2026, retour prévu le 28 mars 2026 (en retard)", all as text.
+  function loanCell(loan, late) {
+    const cell = document.createElement("td");
+    if (!loan) return cell;
+    cell.append(loan.emprunteur + " depuis le " + loan.depuis);
+    if (loan.retourLe !== null) cell.append(", retour prévu le " + loan.retourLe);
+    if (late) {
+      const mark = document.createElement("strong");
+      mark.className = "retard";
+      mark.textContent = "en retard";
+      cell.append(" (", mark, ")");
+    }
+    return cell;
+  }
 
   // The search text as the program turns it into a pattern: blanks trimmed,
   // every letter upper-cased, "*" as "%", and "%" added when there is none.
@@ -74,6 +103,11 @@
         cell.textContent = value(field, film) ?? "";
         line.append(cell);
       }
+      if (withLoans) {
+        const late = loans[film] !== null && isLate(loans[film]);
+        if (late) line.className = "en-retard";
+        line.append(loanCell(loans[film], late));
+      }
       rows.append(line);
     }
     body.append(rows);
@@ -96,7 +130,7 @@
     if (typed !== "") {
       const matcher = matcherOf(patternOf(typed));
       const folds = searched[mode()].folds;
-      listed = matcher ? order.filter((film) => matcher.test(folds[film])) : [];
+      listed = matcher ? order.filter((film) => folds[film] !== null && matcher.test(folds[film])) : [];
     }
     body.replaceChildren();
     drawn = 0;
@@ -133,13 +167,26 @@
     } else heading.textContent = field.nom;
     headings.append(heading);
   });
+  if (withLoans) {
+    const heading = document.createElement("th");
+    heading.scope = "col";
+    heading.textContent = "Prêté à";
+    headings.append(heading);
+  }
 
   box.addEventListener("input", refresh);
   for (const choice of document.querySelectorAll('input[name="mode"]')) choice.addEventListener("change", refresh);
   more.addEventListener("click", drawMore);
-  if ("IntersectionObserver" in window)
-    new IntersectionObserver((entries) => {
-      if (entries.some((entry) => entry.isIntersecting) && !more.hidden) drawMore();
-    }).observe(more);
+  // The button sits at the end of the list's box: once it comes into sight, the
+  // next rows are drawn, and again while it stays in sight.
+  if ("IntersectionObserver" in window) {
+    const watch = new IntersectionObserver((entries) => {
+      if (!entries.some((entry) => entry.isIntersecting) || more.hidden) return;
+      drawMore();
+      watch.unobserve(more);
+      watch.observe(more);
+    });
+    watch.observe(more);
+  }
   refresh();
 })();

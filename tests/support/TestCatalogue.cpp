@@ -202,6 +202,10 @@ QList<QStringList> TestCatalogue::rows(const QString& sql, const QVariantList& p
     if (sqlite3_prepare_v2(database.db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
         return result;
     for (int i = 0; i < params.size(); ++i) {
+        if (!params.at(i).isValid()) {
+            sqlite3_bind_null(statement, i + 1);
+            continue;
+        }
         const QByteArray text = params.at(i).toString().toUtf8();
         sqlite3_bind_text(statement, i + 1, text.constData(), static_cast<int>(text.size()),
                           SQLITE_TRANSIENT);

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Opens the exported web page in headless Chromium and checks it against what
 the program shows for the same list (attendu.json, written by tst_webpage):
-the films found for each search text, both orders, hostile titles shown as
-text, no request leaving the page, and a page that fits 360 and 1280 pixels.
-Screenshots are left beside the page. Exits 77 when no browser is installed."""
+the films found for each search text, both orders, who has each lent film and
+which are late, hostile titles and names shown as text, no request leaving the
+page, a page that fits 360 and 1280 pixels with column headings that stay in
+sight while the list scrolls, and names for a screen reader. Screenshots are
+left beside the page. Exits 77 when no browser is installed."""
 
 import json
 import re
@@ -45,14 +47,20 @@ class Page:
         return self.driver.execute_script(script, *arguments)
 
     def rows(self):
-        return self.run("return [...document.querySelectorAll('#films tr')]"
+        """Every row listed, once the page has drawn them all."""
+        return self.run("const more = document.getElementById('suite'); while (!more.hidden) more.click();"
+                        "return [...document.querySelectorAll('#films tr')]"
                         ".map((row) => [...row.cells].map((cell) => cell.textContent));")
 
     def found(self):
         return [[row[self.title_column], row[self.running_time_column]] for row in self.rows()]
 
     def search(self, mode, text):
-        self.driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()
+        """The films found, or None when the page offers no such search."""
+        choices = self.driver.find_elements(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]')
+        if not choices:
+            return None
+        choices[0].click()
         box = self.driver.find_element(By.ID, "texte")
         self.run("arguments[0].value = ''; arguments[0].dispatchEvent(new Event('input'));", box)
         if all(ord(character) <= 0xFFFF for character in text):
@@ -67,8 +75,11 @@ def check_searches(page, expected, failures):
     for search in expected["recherches"]:
         shown = page.search(search["mode"], search["texte"])
         wanted = search["films"]
+        if shown is None:
+            failures.append(f"pas de recherche « {search['mode']} » pour {search['texte']!r}")
+            continue
         # By running time the program lists in its own order; the page keeps the list's.
-        if search["mode"] == "duree":
+        if search["mode"] != "titre":
             shown, wanted = sorted(shown), sorted(wanted)
         if shown != wanted:
             failures.append(f"recherche {search['mode']} {search['texte']!r} : la page montre {shown}, "
@@ -83,6 +94,10 @@ def check_hostile_titles(page, expected, failures):
     for title in ("</script><script>window.pwned = 1</script>", '<img src=x onerror="window.pwned = 2">'):
         if title not in titles or title not in shown:
             failures.append(f"titre hostile absent ou altéré : {title!r}")
+    loans = [row[-1] for row in page.rows()]
+    for name in ("<b>Léa</b> &lt;3 depuis", '<img src=x onerror="window.pwned = 3"> depuis'):
+        if not any(loan.startswith(name) for loan in loans):
+            failures.append(f"emprunteur hostile absent ou altéré : {name!r}")
     if page.run("return window.pwned") is not None:
         failures.append("un titre a exécuté du code")
     elements = page.run("return document.querySelectorAll('img, b, iframe, object, embed, script').length")
@@ -101,6 +116,52 @@ def check_orders(page, expected, failures):
         button.click()
         if page.rows() != expected[wanted]:
             failures.append(f"tri par {name} : {page.rows()} au lieu de {expected[wanted]}")
+
+
+def check_late_loans(page, expected, failures):
+    """Late loans (their planned return passed) are marked, row and words, and only they."""
+    page.rows()
+    marked = page.run("return [...document.querySelectorAll('#films tr')].map((row) => "
+                      "row.classList.contains('en-retard') && row.cells[row.cells.length - 1]"
+                      ".querySelector('.retard')?.textContent === 'en retard');")
+    wanted = [row[-1].endswith("(en retard)") for row in expected["parTitre"]]
+    if marked != wanted or not any(wanted):
+        failures.append(f"prêts en retard marqués : {marked} au lieu de {wanted}")
+
+
+def check_sticky_headings(page, folder, failures):
+    """The column headings stay at the top of the list while it is scrolled to its end."""
+    page.search("titre", "")
+    for width, height in ((1280, 800), (360, 740)):
+        page.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
+        facts = page.run("""const heading = document.querySelector('#entetes th');
+            const rows = document.querySelectorAll('#films tr');
+            rows[rows.length - 1].scrollIntoView({block: 'end', inline: 'start'});
+            const box = heading.getBoundingClientRect();
+            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            return {top: box.top, bottom: box.bottom, height: window.innerHeight, onTop: heading.contains(hit),
+                    firstRow: rows[0].getBoundingClientRect().bottom,
+                    lastRow: rows[rows.length - 1].getBoundingClientRect().bottom};""")
+        page.driver.save_screenshot(str(folder / f"page-{width}px-fin.png"))
+        if not (0 <= facts["top"] and facts["bottom"] <= facts["height"] and facts["onTop"]
+                and facts["firstRow"] <= facts["bottom"] and facts["lastRow"] <= facts["height"] + 1):
+            failures.append(f"en-têtes hors de vue au bout de la liste, à {width} px : {facts}")
+        page.run("document.querySelector('#films tr').scrollIntoView({block: 'end', inline: 'start'});"
+                 "window.scrollTo(0, 0);")
+    page.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_accessible_names(page, failures):
+    """What a screen reader says of the search's choice, computed by Chromium itself."""
+    group = page.driver.find_element(By.CSS_SELECTOR, ".recherche fieldset")
+    named = {"groupe": (group.aria_role, group.accessible_name)}
+    for choice in page.driver.find_elements(By.CSS_SELECTOR, 'input[name="mode"]'):
+        named[choice.get_attribute("value")] = (choice.aria_role, choice.accessible_name)
+    wanted = {"groupe": ("group", "Rechercher dans"), "titre": ("radio", "Titre"), "duree": ("radio", "Durée"),
+              "emprunteur": ("radio", "Emprunteur")}
+    if named != wanted:
+        failures.append(f"noms pour un lecteur d'écran : {named} au lieu de {wanted}")
 
 
 def check_page_text(page, expected, failures):
@@ -181,8 +242,11 @@ def main():
             check_page_text(page, expected, failures)
             check_orders(page, expected, failures)
             check_hostile_titles(page, expected, failures)
+            check_late_loans(page, expected, failures)
+            check_accessible_names(page, failures)
             searches = check_searches(page, expected, failures)
             check_widths(page, folder, failures)
+            check_sticky_headings(page, folder, failures)
             check_requests(page, url, failures)
         finally:
             driver.quit()

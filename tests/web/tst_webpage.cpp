@@ -1,6 +1,7 @@
-// Writes the web page of a list full of awkward titles through « Exporter la
-// liste... », with what the program itself shows for it: the grid in both of
-// its orders and the search window's films for each search text.
+// Writes the web page of a list full of awkward titles, some of its films lent,
+// through « Exporter la liste... », with what the program itself shows for it:
+// the grid in both of its orders and the search window's films for each search
+// text; and who has each lent film, with the films each borrower search finds.
 // check_page.py then opens the page in a real browser and compares.
 #include "app/Liste.h"
 #include "exchange/ListExport.h"
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QTableView>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace
 {
@@ -65,9 +68,62 @@ const QList<QStringList> films{
     {"Ñandú", "0H58", "1", QString(), QString(), QString()},
     {"Film sans durée", QString(), "1", QString(), QString(), QString()},
     {QString(), "1H00", "1", "Film sans titre", QString(), QString()},
+    {"Film à la durée vide", "", "1", QString(), QString(), QString()},
+    {"", "0H50", "1", "Film au titre vide", QString(), QString()},
     {"Mr. Smith au Sénat", "2H09", "1", "Frank Capra", QString(), QString()},
     {"E.T. l'extra-terrestre", "1H55", "1", "Steven Spielberg", QString(), QString()},
 };
+
+// Films out, found by title and director: to whom, since when (the program's
+// local time), until when, and what the page's « Prêté à » column says of it.
+struct LentFilm {
+    QString title;
+    QString director;
+    QString borrower;
+    QString lentOn;
+    QString due;
+    QString shown;
+};
+const QList<LentFilm> lentFilms{
+    {"L’Été en pente douce", "Gérard Krawczyk", "Paul", "2026-03-14T10:00:00.000", QString(),
+     "Paul depuis le 14 mars 2026"},
+    {"Le Dîner de cons", "Francis Veber (version restaurée)", "Lucie", "2020-03-02T18:30:00.000",
+     "2020-03-16", "Lucie depuis le 2 mars 2020, retour prévu le 16 mars 2020 (en retard)"},
+    {"Zazie dans le métro", "Louis Malle", "<b>Léa</b> &lt;3", "2026-11-05T09:00:00.000", "2999-12-31",
+     "<b>Léa</b> &lt;3 depuis le 5 novembre 2026, retour prévu le 31 décembre 2999"},
+    {"Amélie", "Jean-Pierre Jeunet", "<img src=x onerror=\"window.pwned = 3\">", "2025-12-24T23:59:00.000",
+     QString(), "<img src=x onerror=\"window.pwned = 3\"> depuis le 24 décembre 2025"},
+    {"amelie", QString(), "Paul", "2021-01-02T08:00:00.000", "2021-01-09",
+     "Paul depuis le 2 janvier 2021, retour prévu le 9 janvier 2021 (en retard)"},
+    {"Film sans durée", QString(), "Émile", "2026-06-30T12:00:00.000", QString(),
+     "Émile depuis le 30 juin 2026"},
+};
+
+// Search texts by borrower, with the titles of the films each finds: the
+// rules of the title search, a film at home never found.
+const QList<std::pair<QString, QStringList>> borrowerSearches{
+    {"paul", {"L’Été en pente douce", "amelie"}},
+    {"*a*", {"L’Été en pente douce", "amelie", "Zazie dans le métro"}},
+    {"*ie", {"Le Dîner de cons"}},
+    {"é", {"Film sans durée"}},
+    {"e", {}},
+    {"<b>", {"Zazie dans le métro"}},
+    {"*onerror*", {"Amélie"}},
+    {"*",
+     {"L’Été en pente douce", "Le Dîner de cons", "Zazie dans le métro", "Amélie", "amelie",
+      "Film sans durée"}},
+    {"zzz", {}},
+};
+
+// What the page says of a row's film: who has it, or nothing.
+QString loanShown(const QString& title, const QString& director)
+{
+    for (const LentFilm& lent : lentFilms) {
+        if (lent.title == title && lent.director == director)
+            return lent.shown;
+    }
+    return QString();
+}
 
 // Search texts by title; the empty text lists the whole list on the page.
 const QStringList titleSearches{
@@ -161,7 +217,8 @@ QJsonArray cellsOf(const QStringList& values)
     return cells;
 }
 
-// The grid's shown cells, row by row, in its order.
+// The grid's shown cells, row by row, in its order, and what the page says of
+// its loan: the shown Titre and Réalisateur tell the film.
 QJsonArray gridRows(const DataGrid& grid, QList<int> shown)
 {
     QJsonArray rows;
@@ -169,6 +226,7 @@ QJsonArray gridRows(const DataGrid& grid, QList<int> shown)
         QStringList cells;
         for (const int column : shown)
             cells << grid.cellText(row, column);
+        cells << loanShown(cells[0], cells[3]);
         rows << cellsOf(cells);
     }
     return rows;
@@ -189,6 +247,21 @@ QJsonArray searched(FilmSearch& query, SearchMode mode, const QStringList& texts
         }
         searches << QJsonObject{
             {"mode", mode == SearchMode::ByTitle ? "titre" : "duree"}, {"texte", text}, {"films", found}};
+    }
+    return searches;
+}
+
+QJsonArray searchedByBorrower(const QList<QStringList>& stored)
+{
+    QJsonArray searches;
+    for (const auto& [text, titles] : borrowerSearches) {
+        QJsonArray found;
+        for (const QString& title : titles) {
+            const auto film = std::find_if(stored.begin(), stored.end(),
+                                           [&](const QStringList& values) { return values[0] == title; });
+            found << cellsOf({title, film->at(1)});
+        }
+        searches << QJsonObject{{"mode", "emprunteur"}, {"texte", text}, {"films", found}};
     }
     return searches;
 }
@@ -217,8 +290,19 @@ private Q_SLOTS:
                            values);
         }
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), films.size());
+        for (const LentFilm& lent : lentFilms) {
+            catalogue.rows(
+                QStringLiteral("INSERT INTO \"Prêts\" (Film, Emprunteur, \"Prêté le\", \"Retour prévu\") "
+                               "SELECT \"Numéro\", ?, ?, ? FROM Films WHERE Titre = ? "
+                               "AND coalesce(col1, '') = ?"),
+                {lent.borrower, lent.lentOn, lent.due.isNull() ? QVariant() : QVariant(lent.due), lent.title,
+                 lent.director.isNull() ? QString("") : lent.director});
+        }
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM \"Prêts\"")).toInt(),
+                 lentFilms.size());
         const auto liste = catalogue.start();
         QVERIFY(liste);
+        QCOMPARE(liste->catalogue().loans().out().size(), lentFilms.size());
 
         FileDialog::setRecording(true);
         FileDialog::queueFileName(folder.filePath(QStringLiteral("liste")), ListExport::htmlFilter());
@@ -238,6 +322,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(headings.size(), 5); // Titre, Durée, Nb CD, Réalisateur, En prêt
+        headings << QStringLiteral("Prêté à");
         const QJsonArray byTitle = gridRows(grid, shownColumns);
         liste->Command7_Click();
         const QJsonArray byRunningTime = gridRows(grid, shownColumns);
@@ -251,6 +336,8 @@ private Q_SLOTS:
         QJsonArray searches = searched(query, SearchMode::ByTitle, titleSearches, wholeList);
         for (const QJsonValue search :
              searched(query, SearchMode::ByRunningTime, runningTimeSearches, wholeList))
+            searches << search;
+        for (const QJsonValue search : searchedByBorrower(films))
             searches << search;
 
         const QJsonObject expected{
