@@ -30,7 +30,6 @@ constexpr quint8 fixedLength = 0x01;
 constexpr quint8 nullable = 0x02;
 constexpr quint8 autoLong = 0x04;
 
-constexpr int memoHeaderSize = 12;
 // Memo bytes kept inside the row; longer ones go to long-value pages.
 constexpr int inlineMemoLimit = 128;
 // Access compresses a memo only up to this many characters.

@@ -21,7 +21,8 @@ int list()
     QTextStream out(stdout);
     for (const Jet::Fixture& fixture : Jet::fixtures())
         out << fixture.name << '\t' << fixture.description << '\n';
-    out << Jet::benchmarkFixture().name << '\t' << Jet::benchmarkFixture(0).description << '\n';
+    const Jet::Fixture benchmark = Jet::benchmarkFixture();
+    out << benchmark.name << '\t' << benchmark.description << '\n';
     return 0;
 }
 
