@@ -22,8 +22,4 @@ bool removeTitleCollation(const QString& databasePath, QString* error = nullptr)
 // Otherwise error says in French why loans cannot be kept in it.
 bool addLoanTable(const QString& databasePath, QString* error = nullptr);
 
-// Whether the file is a database of the Access format (Jet or ACE), which the
-// program cannot open; told by its signature, without opening it as a catalogue.
-bool isAccessDatabase(const QString& path);
-
 } // namespace CatalogueUpgrade
