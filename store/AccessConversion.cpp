@@ -875,7 +875,11 @@ QString readerPath()
     const QString beside = programFolder.filePath(name);
     if (QFileInfo(beside).isExecutable())
         return beside;
-    return QDir::cleanPath(programFolder.filePath(QStringLiteral(PELIREX_INSTALLED_READER)));
+    // Installed: relative to the program, or where the package put it for a copy of the program carried elsewhere.
+    const QString installed = QDir::cleanPath(programFolder.filePath(QStringLiteral(PELIREX_INSTALLED_READER)));
+    if (QFileInfo(installed).isExecutable())
+        return installed;
+    return QStringLiteral(PELIREX_INSTALLED_READER_PATH);
 }
 
 void setReaderForTests(const QString& program)
