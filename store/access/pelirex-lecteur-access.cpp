@@ -144,6 +144,7 @@ int main(int argc, char** argv)
     }
     // Text comes out as UTF-8; a Jet 3 file's text is read in its own code page.
     setenv("MDBICONV", "UTF-8", 1);
+    unsetenv("MDBOPTS"); // its debugging options would write on the frames' output
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::fwrite(AccessFrames::magic, 1, sizeof AccessFrames::magic - 1, stdout);

@@ -45,7 +45,7 @@ void startProgram(const TestCatalogue& catalogue, QProcess& process,
 {
     const QString program = QDir(catalogue.folder()).filePath(QStringLiteral("pelirex"));
     // The program with its reader of Access files, as a copy carried elsewhere.
-    for (const QString name : {QStringLiteral("pelirex"), QStringLiteral("pelirex-lecteur-access")}) {
+    for (const char* name : {"pelirex", "pelirex-lecteur-access"}) {
         const QString copy = QDir(catalogue.folder()).filePath(name);
         if (!QFile::exists(copy))
             QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name, copy);
