@@ -166,7 +166,8 @@ void tellAccessBackup(const AccessBackup& access, int error, QWidget* parent)
         MessageBox::show(parent, access.told + QStringLiteral("\r\nLa liste actuelle n'a pas été remplacée."),
                          MessageBox::programTitle(), MessageBox::Icon::Critical);
     else if (error == Save::NoError)
-        MessageBox::show(parent, QStringLiteral("La sauvegarde au format Access a été convertie :\r\n") + access.told,
+        MessageBox::show(parent,
+                         QStringLiteral("La sauvegarde au format Access a été convertie :\r\n") + access.told,
                          MessageBox::programTitle(), MessageBox::Icon::Information);
 }
 

@@ -63,10 +63,11 @@ void bareInsert(const QString& path, const std::vector<std::vector<QByteArray>>&
     sqlite3_exec(db, catalogue_scripts::schema, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Films (\"Numéro\", Titre, \"Durée\", \"Nb CD\", col1, col2, col3, col4, col5, "
-                       "col6, col7, col8, col9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO Films (\"Numéro\", Titre, \"Durée\", \"Nb CD\", col1, col2, col3, col4, col5, "
+        "col6, col7, col8, col9) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        -1, &insert, nullptr);
     for (const std::vector<QByteArray>& row : rows) {
         for (size_t c = 0; c < row.size(); ++c) {
             if (row[c].isNull())
@@ -100,28 +101,34 @@ void benchmarkAccessConversion(int films, int repetitions, const PrintRow& print
     const QString converted = QDir(folder.path()).filePath(QStringLiteral("convertie.mdb"));
     const auto removeConverted = [&] { QFile::remove(converted); };
     if (access.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {
-        printRow(films, QStringLiteral("conversion d'une liste Access Jet 4 (ignorée : mdbtools absent)"), 0, 0);
+        printRow(films, QStringLiteral("conversion d'une liste Access Jet 4 (ignorée : mdbtools absent)"), 0,
+                 0);
         return;
     }
     const long before = peakMemoryKilobytes();
     resetPeakMemory();
-    const double program =
-        timedMedian(repetitions, removeConverted, [&] { AccessConversion::convert(access, converted, nullptr, nullptr); });
+    const double program = timedMedian(repetitions, removeConverted, [&] {
+        AccessConversion::convert(access, converted, nullptr, nullptr);
+    });
     const long programPeak = peakMemoryKilobytes();
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     const long readerPeak = children.ru_maxrss;
 
-    const double exported = timedMedian(repetitions, [] {}, [&] { exportToNothing(access); });
+    const double exported = timedMedian(
+        repetitions, [] {}, [&] { exportToNothing(access); });
     const std::vector<std::vector<QByteArray>> rows = filmBytes(fixture.tables.first());
     const double inserted = timedMedian(repetitions, removeConverted, [&] { bareInsert(converted, rows); });
+    printRow(
+        films,
+        QStringLiteral("conversion d'une liste Access Jet 4 (SQLite nu : mdb-export %1 ms + insertion %2 ms)")
+            .arg(exported, 0, 'f', 1)
+            .arg(inserted, 0, 'f', 1),
+        program, exported + inserted);
     printRow(films,
-             QStringLiteral("conversion d'une liste Access Jet 4 (SQLite nu : mdb-export %1 ms + insertion %2 ms)")
-                 .arg(exported, 0, 'f', 1)
-                 .arg(inserted, 0, 'f', 1),
-             program, exported + inserted);
-    printRow(films, QStringLiteral("mémoire maximale de la conversion Access (Mo), programme (avant : %1 Mo)")
-                        .arg(before / 1024),
+             QStringLiteral("mémoire maximale de la conversion Access (Mo), programme (avant : %1 Mo)")
+                 .arg(before / 1024),
              double(programPeak) / 1024.0, 0);
-    printRow(films, QStringLiteral("mémoire maximale du lecteur Access (Mo)"), double(readerPeak) / 1024.0, 0);
+    printRow(films, QStringLiteral("mémoire maximale du lecteur Access (Mo)"), double(readerPeak) / 1024.0,
+             0);
 }

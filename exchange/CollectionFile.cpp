@@ -404,7 +404,8 @@ bool readAccess(const QString& path, Table& table, QString* error)
     if (!readCatalogueFile(converted, rows, error))
         return false;
     const QStringList settingsColumns = CatalogueRows::settingsColumns();
-    table.headers = QStringList{Catalogue::Film::title(), Catalogue::Film::runningTime(), Catalogue::Film::cdCount()};
+    table.headers =
+        QStringList{Catalogue::Film::title(), Catalogue::Film::runningTime(), Catalogue::Film::cdCount()};
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const qsizetype at = settingsColumns.indexOf(Catalogue::Setting::nom(i));
         const QString caption = rows.settings.empty() ? QString() : rows.settings.front().at(at).trimmed();

@@ -39,13 +39,15 @@ std::optional<Reply> conversionRequested(const QStringList& arguments)
     if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--convertir"))
         return std::nullopt;
     if (arguments.size() != 4)
-        return Reply{QStringLiteral("pelirex : --convertir attend deux fichiers : l'ancienne liste (Access) et la "
-                                    "nouvelle\nUtilisation : pelirex --convertir ANCIEN.mdb NOUVEAU.mdb\n"),
-                     1, true};
+        return Reply{
+            QStringLiteral("pelirex : --convertir attend deux fichiers : l'ancienne liste (Access) et la "
+                           "nouvelle\nUtilisation : pelirex --convertir ANCIEN.mdb NOUVEAU.mdb\n"),
+            1, true};
     AccessConversion::Summary summary;
     QString error;
     if (!AccessConversion::convertToNewFile(arguments.at(2), arguments.at(3), &summary, &error))
-        return Reply{error.replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), 1, true};
+        return Reply{error.replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n'), 1,
+                     true};
     QString text = AccessConversion::summaryText(summary) +
                    QStringLiteral("\r\nNouvelle liste : « %1 ».\r\n").arg(arguments.at(3));
     return Reply{text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))};

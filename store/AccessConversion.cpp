@@ -97,7 +97,8 @@ bool allZero(const unsigned char* bytes, int length)
 
 void revealSettings(QByteArray& page, int version)
 {
-    rc4({0xC7, 0xDA, 0x39, 0x6B}, reinterpret_cast<unsigned char*>(page.data()) + 0x18, version == 0 ? 126 : 128);
+    rc4({0xC7, 0xDA, 0x39, 0x6B}, reinterpret_cast<unsigned char*>(page.data()) + 0x18,
+        version == 0 ? 126 : 128);
 }
 
 // An encrypted ("encoded") database has the key of its pages on the first page.
@@ -379,8 +380,8 @@ public:
             SQLITE_OK)
             return;
         registerPelirexFunctions(m_db);
-        m_open = exec("PRAGMA synchronous = FULL") && exec("BEGIN") &&
-                 exec("DELETE FROM \"Films\"") && exec("DELETE FROM sqlite_sequence");
+        m_open = exec("PRAGMA synchronous = FULL") && exec("BEGIN") && exec("DELETE FROM \"Films\"") &&
+                 exec("DELETE FROM sqlite_sequence");
     }
     ~NewCatalogue()
     {
@@ -402,7 +403,7 @@ public:
     }
 
     // One film: value i goes to field i of prepareFilms.
-    bool addFilm(const std::vector<std::optional<QByteArray>>& values, int numberIndex)
+    bool addFilm(const std::vector<std::optional<QByteArrayView>>& values, int numberIndex)
     {
         for (size_t i = 0; i < values.size(); ++i) {
             const int slot = static_cast<int>(i) + 1;
@@ -411,7 +412,8 @@ public:
             } else if (int(i) == numberIndex) {
                 // A number that is not a whole one leaves the film to be numbered next.
                 bool whole = false;
-                const qlonglong number = values[i]->toLongLong(&whole);
+                const qlonglong number =
+                    QByteArray::fromRawData(values[i]->data(), values[i]->size()).toLongLong(&whole);
                 if (whole)
                     sqlite3_bind_int64(m_insert, slot, number);
                 else
@@ -426,9 +428,10 @@ public:
 
     bool setSetting(const QString& field, const QByteArray& value)
     {
-        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 = ?")
-                                   .arg(Catalogue::quoted(Catalogue::Table::settings()), Catalogue::quoted(field))
-                                   .toUtf8();
+        const QByteArray sql =
+            QStringLiteral("UPDATE %1 SET %2 = ?")
+                .arg(Catalogue::quoted(Catalogue::Table::settings()), Catalogue::quoted(field))
+                .toUtf8();
         sqlite3_stmt* update = nullptr;
         bool done = sqlite3_prepare_v2(m_db, sql.constData(), -1, &update, nullptr) == SQLITE_OK;
         if (done) {
@@ -498,7 +501,10 @@ private:
         m_reason = reason;
         return false;
     }
-    bool corrupt() { return fail(QStringLiteral("il est endommagé : sa lecture ne donne pas une table cohérente.")); }
+    bool corrupt()
+    {
+        return fail(QStringLiteral("il est endommagé : sa lecture ne donne pas une table cohérente."));
+    }
     bool startTable(QByteArrayView name);
     bool takeColumn(QByteArrayView payload);
     bool takeRow(QByteArrayView payload);
@@ -523,7 +529,9 @@ private:
     int m_numberIndex = -1;
     qint64 m_rows = 0;
     std::vector<std::optional<QByteArrayView>> m_values;
-    std::vector<std::optional<QByteArray>> m_film;
+    // The film being added: views into the frame, or into m_shown for a value of another type.
+    std::vector<std::optional<QByteArrayView>> m_film;
+    std::vector<QByteArray> m_shown;
 };
 
 bool Conversion::take(const Frame& frame)
@@ -575,7 +583,8 @@ bool Conversion::startTable(QByteArrayView payload)
     const QString name = QString::fromUtf8(payload);
     m_table = sameName(name, Catalogue::Table::films()) ? Table::Films : Table::Settings;
     if ((m_table == Table::Films && m_filmsRead) ||
-        (m_table == Table::Settings && (!sameName(name, Catalogue::Table::settings()) || m_summary.settingsFound)))
+        (m_table == Table::Settings &&
+         (!sameName(name, Catalogue::Table::settings()) || m_summary.settingsFound)))
         return corrupt();
     m_columns.clear();
     m_rows = 0;
@@ -611,7 +620,8 @@ bool Conversion::startFilms()
     if (!m_filmFields.contains(Catalogue::Film::title()))
         return fail(QStringLiteral("sa table « Films » n'a pas de colonne « Titre »."));
     if (!m_catalogue.prepareFilms(m_filmFields))
-        return fail(QStringLiteral("la nouvelle liste n'a pas pu être écrite (%1).").arg(m_catalogue.error()));
+        return fail(
+            QStringLiteral("la nouvelle liste n'a pas pu être écrite (%1).").arg(m_catalogue.error()));
     return true;
 }
 
@@ -629,12 +639,17 @@ bool Conversion::takeRow(QByteArrayView payload)
 bool Conversion::addFilm(const std::vector<std::optional<QByteArrayView>>& values)
 {
     m_film.assign(size_t(m_filmFields.size()), std::nullopt);
+    m_shown.resize(size_t(m_filmFields.size()));
     for (size_t c = 0; c < values.size(); ++c) {
-        const int slot = m_filmSlot[c];
-        if (slot < 0 || !values[c])
+        const auto slot = size_t(m_filmSlot[c]);
+        if (m_filmSlot[c] < 0 || !values[c])
             continue;
-        m_film[size_t(slot)] = isStoredAsText(m_columns[c].type) ? values[c]->toByteArray()
-                                                                  : shownText(m_columns[c].type, *values[c]);
+        if (isStoredAsText(m_columns[c].type)) {
+            m_film[slot] = values[c];
+        } else {
+            m_shown[slot] = shownText(m_columns[c].type, *values[c]);
+            m_film[slot] = QByteArrayView(m_shown[slot]);
+        }
     }
     if (m_catalogue.addFilm(m_film, m_numberIndex)) {
         ++m_summary.films;
@@ -677,7 +692,8 @@ bool Conversion::takeSettings(const std::vector<std::optional<QByteArrayView>>& 
                 continue;
             }
             if (!m_catalogue.setSetting(field, value))
-                return fail(QStringLiteral("les réglages n'ont pas pu être écrits (%1).").arg(m_catalogue.error()));
+                return fail(
+                    QStringLiteral("les réglages n'ont pas pu être écrits (%1).").arg(m_catalogue.error()));
         }
     }
     std::sort(m_summary.repairedColumns.begin(), m_summary.repairedColumns.end());
@@ -691,7 +707,8 @@ bool Conversion::finish()
     if (!m_filmsRead)
         return fail(QStringLiteral("il ne contient pas de table « Films »."));
     if (!m_catalogue.commit())
-        return fail(QStringLiteral("la nouvelle liste n'a pas pu être écrite (%1).").arg(m_catalogue.error()));
+        return fail(
+            QStringLiteral("la nouvelle liste n'a pas pu être écrite (%1).").arg(m_catalogue.error()));
     return true;
 }
 
@@ -772,13 +789,15 @@ QString headerProblem(HeaderVerdict verdict)
     case HeaderVerdict::NotAccess:
         return QStringLiteral("ce n'est pas une base de données Access.");
     case HeaderVerdict::Truncated:
-        return QStringLiteral("il est incomplet (tronqué) : sa taille ne fait pas un nombre entier de pages.");
+        return QStringLiteral(
+            "il est incomplet (tronqué) : sa taille ne fait pas un nombre entier de pages.");
     case HeaderVerdict::Password:
         return QStringLiteral("il est protégé par un mot de passe. Ouvrez-le dans Access, retirez le mot de "
                               "passe de la base, puis recommencez.");
     case HeaderVerdict::Encrypted:
-        return QStringLiteral("il est chiffré (codé). Ouvrez-le dans Access, décodez la base (Outils, Sécurité, "
-                              "Coder/décoder une base de données), puis recommencez.");
+        return QStringLiteral(
+            "il est chiffré (codé). Ouvrez-le dans Access, décodez la base (Outils, Sécurité, "
+            "Coder/décoder une base de données), puis recommencez.");
     case HeaderVerdict::Readable:
         break;
     }
@@ -811,8 +830,9 @@ bool convert(const QString& accessPath, const QString& target, Summary* summary,
     result.format = formatName(header.version);
     QString reason;
     if (!createCatalogue(target, starterCatalogueSql(), &reason)) {
-        setError(error, failed(accessPath, QStringLiteral("la nouvelle liste « %1 » n'a pas pu être créée (%2).")
-                                               .arg(QDir::toNativeSeparators(target), reason)));
+        setError(error,
+                 failed(accessPath, QStringLiteral("la nouvelle liste « %1 » n'a pas pu être créée (%2).")
+                                        .arg(QDir::toNativeSeparators(target), reason)));
         return false;
     }
     std::optional<QString> problem;
@@ -838,15 +858,17 @@ bool convert(const QString& accessPath, const QString& target, Summary* summary,
 QString summaryText(const Summary& summary)
 {
     const QLocale french(QLocale::French, QLocale::France);
-    QString text = QStringLiteral("%1 repris du fichier Access « %2 » (%3)")
-                       .arg(summary.films == 1 ? QStringLiteral("1 film")
-                                               : QStringLiteral("%1 films").arg(french.toString(summary.films)),
-                            QDir::toNativeSeparators(summary.source), summary.format);
-    text += summary.settingsFound
-                ? QStringLiteral(", avec les réglages de la liste (colonnes supplémentaires, tri, panneau de "
-                                 "détail, chemin de sauvegarde).")
-                : QStringLiteral(". Le fichier n'avait pas de réglages (table « Données ») : les réglages par "
-                                 "défaut ont été pris.");
+    QString text =
+        QStringLiteral("%1 repris du fichier Access « %2 » (%3)")
+            .arg(summary.films == 1 ? QStringLiteral("1 film")
+                                    : QStringLiteral("%1 films").arg(french.toString(summary.films)),
+                 QDir::toNativeSeparators(summary.source), summary.format);
+    text +=
+        summary.settingsFound
+            ? QStringLiteral(", avec les réglages de la liste (colonnes supplémentaires, tri, panneau de "
+                             "détail, chemin de sauvegarde).")
+            : QStringLiteral(". Le fichier n'avait pas de réglages (table « Données ») : les réglages par "
+                             "défaut ont été pris.");
     if (!summary.repairedColumns.isEmpty()) {
         QStringList columns;
         for (int column : summary.repairedColumns)
@@ -875,8 +897,10 @@ QString readerPath()
     const QString beside = programFolder.filePath(name);
     if (QFileInfo(beside).isExecutable())
         return beside;
-    // Installed: relative to the program, or where the package put it for a copy of the program carried elsewhere.
-    const QString installed = QDir::cleanPath(programFolder.filePath(QStringLiteral(PELIREX_INSTALLED_READER)));
+    // Installed: relative to the program, or where the package put it for a copy of the program carried
+    // elsewhere.
+    const QString installed =
+        QDir::cleanPath(programFolder.filePath(QStringLiteral(PELIREX_INSTALLED_READER)));
     if (QFileInfo(installed).isExecutable())
         return installed;
     return QStringLiteral(PELIREX_INSTALLED_READER_PATH);

@@ -12,8 +12,8 @@ namespace AccessConversion
 {
 
 struct Summary {
-    QString source;          // the Access file
-    QString format;          // "Jet 3", "Jet 4", "ACE"
+    QString source; // the Access file
+    QString format; // "Jet 3", "Jet 4", "ACE"
     qint64 films = 0;
     bool settingsFound = false; // false: the file had no "Données" row, the default settings were taken
     QStringList otherTables;    // user tables other than Films and Données, left aside

@@ -63,9 +63,10 @@ bool convertToScratch(const QString& accessPath, const QString& scratch, Summary
     if (syncPath(scratch, O_RDONLY))
         return true;
     QFile::remove(scratch);
-    setError(error, QStringLiteral("Le fichier Access « %1 » n'a pas pu être converti : la nouvelle liste n'a "
-                                   "pas pu être enregistrée sur le disque.\r\nIl n'a pas été modifié.")
-                        .arg(QDir::toNativeSeparators(accessPath)));
+    setError(error,
+             QStringLiteral("Le fichier Access « %1 » n'a pas pu être converti : la nouvelle liste n'a "
+                            "pas pu être enregistrée sur le disque.\r\nIl n'a pas été modifié.")
+                 .arg(QDir::toNativeSeparators(accessPath)));
     return false;
 }
 
@@ -93,9 +94,9 @@ QString keepOriginal(const QString& databasePath)
     const QString stem = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 1; n < 1000; ++n) {
-        const QString name = info.dir().filePath(
-            n == 1 ? QStringLiteral("%1 (Access)%2").arg(stem, suffix)
-                   : QStringLiteral("%1 (Access) %2%3").arg(stem).arg(n).arg(suffix));
+        const QString name =
+            info.dir().filePath(n == 1 ? QStringLiteral("%1 (Access)%2").arg(stem, suffix)
+                                       : QStringLiteral("%1 (Access) %2%3").arg(stem).arg(n).arg(suffix));
         if (sameFile(name, databasePath))
             return name;
         if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
@@ -110,8 +111,9 @@ QString keepOriginal(const QString& databasePath)
 
 QString notPlaced(const QString& accessPath, const QString& why)
 {
-    return QStringLiteral("Le fichier Access « %1 » n'a pas pu être remplacé par sa conversion : %2\r\nIl n'a "
-                          "pas été modifié.")
+    return QStringLiteral(
+               "Le fichier Access « %1 » n'a pas pu être remplacé par sa conversion : %2\r\nIl n'a "
+               "pas été modifié.")
         .arg(QDir::toNativeSeparators(accessPath), why);
 }
 
@@ -127,13 +129,15 @@ bool convertInPlace(const QString& databasePath, Summary* summary, QString* kept
     const QString kept = keepOriginal(databasePath);
     if (kept.isEmpty() || !syncFolder(databasePath)) {
         QFile::remove(scratch);
-        setError(error, notPlaced(databasePath, QStringLiteral("l'original n'a pas pu être mis de côté dans le "
-                                                               "même dossier (dossier en lecture seule ?).")));
+        setError(error,
+                 notPlaced(databasePath, QStringLiteral("l'original n'a pas pu être mis de côté dans le "
+                                                        "même dossier (dossier en lecture seule ?).")));
         return false;
     }
     if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(databasePath).constData()) != 0) {
         QFile::remove(scratch);
-        setError(error, notPlaced(databasePath, QStringLiteral("la liste convertie n'a pas pu prendre son nom.")));
+        setError(error,
+                 notPlaced(databasePath, QStringLiteral("la liste convertie n'a pas pu prendre son nom.")));
         return false;
     }
     syncFolder(databasePath);
@@ -156,9 +160,10 @@ bool convertToNewFile(const QString& accessPath, const QString& newPath, Summary
     QFile::remove(scratch);
     syncFolder(newPath);
     if (!placed)
-        setError(error, QStringLiteral("La liste convertie n'a pas pu être écrite sous le nom « %1 » (le fichier "
-                                       "existe déjà, ou le dossier ne peut pas être écrit).")
-                            .arg(QDir::toNativeSeparators(newPath)));
+        setError(error,
+                 QStringLiteral("La liste convertie n'a pas pu être écrite sous le nom « %1 » (le fichier "
+                                "existe déjà, ou le dossier ne peut pas être écrit).")
+                     .arg(QDir::toNativeSeparators(newPath)));
     return placed;
 }
 

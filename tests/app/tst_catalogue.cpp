@@ -184,7 +184,8 @@ private Q_SLOTS:
         QString error;
         const QString made = Jet::makeFixture(fixture, elsewhere.path(), &error);
         QVERIFY2(!made.isEmpty(), qPrintable(error));
-        QVERIFY2(Jet::checkWithMdbtools(made, fixture.options.version, fixture.tables, &error), qPrintable(error));
+        QVERIFY2(Jet::checkWithMdbtools(made, fixture.options.version, fixture.tables, &error),
+                 qPrintable(error));
         QVERIFY(QFile::remove(catalogue.databasePath()) && QFile::copy(made, catalogue.databasePath()));
         QFile access(catalogue.databasePath());
         QVERIFY(access.open(QIODevice::ReadOnly));
@@ -196,9 +197,12 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         const QString kept = QDir(catalogue.folder()).filePath(QStringLiteral("DIVX (Access).mdb"));
-        QVERIFY2(shown.first().text.contains(QStringLiteral("10 films repris")), qPrintable(shown.first().text));
-        QVERIFY2(shown.first().text.contains(QStringLiteral("« %1 »").arg(kept)), qPrintable(shown.first().text));
-        QVERIFY2(shown.first().text.contains(QStringLiteral("colonnes 3, 4, 6, 8")), qPrintable(shown.first().text));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("10 films repris")),
+                 qPrintable(shown.first().text));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("« %1 »").arg(kept)),
+                 qPrintable(shown.first().text));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("colonnes 3, 4, 6, 8")),
+                 qPrintable(shown.first().text));
         QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
         QFile keptFile(kept);
         QVERIFY(keptFile.open(QIODevice::ReadOnly));

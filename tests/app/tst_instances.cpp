@@ -213,13 +213,12 @@ private Q_SLOTS:
         // %TEXTE% a text file; %EXISTANTE% a file already there.
         QTest::newRow("convertir") << QStringList{"--convertir", "%ACCESS%", "%NOUVELLE%"} << 0 << false
                                    << QStringLiteral("9 films repris du fichier Access « ");
-        QTest::newRow("convertir sur un fichier") << QStringList{"--convertir", "%ACCESS%", "%EXISTANTE%"} << 1
-                                                  << true << QStringLiteral("Le fichier « ");
-        QTest::newRow("convertir autre chose") << QStringList{"--convertir", "%TEXTE%", "%NOUVELLE%"} << 1 << true
-                                               << QStringLiteral("Le fichier Access « ");
-        QTest::newRow("convertir incomplet")
-            << QStringList{"--convertir", "seul"} << 1 << true
-            << QStringLiteral("pelirex : --convertir attend deux fichiers");
+        QTest::newRow("convertir sur un fichier") << QStringList{"--convertir", "%ACCESS%", "%EXISTANTE%"}
+                                                  << 1 << true << QStringLiteral("Le fichier « ");
+        QTest::newRow("convertir autre chose") << QStringList{"--convertir", "%TEXTE%", "%NOUVELLE%"} << 1
+                                               << true << QStringLiteral("Le fichier Access « ");
+        QTest::newRow("convertir incomplet") << QStringList{"--convertir", "seul"} << 1 << true
+                                             << QStringLiteral("pelirex : --convertir attend deux fichiers");
     }
 
     // The files a conversion row names, made in folder.

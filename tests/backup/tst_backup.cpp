@@ -1,6 +1,8 @@
 #include "app/Liste.h"
 #include "backup/CatalogueTransfer.h"
 #include "backup/frmcopie.h"
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
@@ -8,8 +10,6 @@
 #include "store/CatalogueCopy.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/Captions.h"
-#include "jet/AccessFixtures.h"
-#include "jet/MdbtoolsCheck.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
 
@@ -512,7 +512,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("told");
         QTest::newRow("Jet 3") << "jet3" << int(Save::NoError) << "9 films repris du fichier Access";
-        QTest::newRow("Jet 4, no settings") << "jet4-no-settings" << int(Save::NoError) << "réglages par défaut";
+        QTest::newRow("Jet 4, no settings")
+            << "jet4-no-settings" << int(Save::NoError) << "réglages par défaut";
         QTest::newRow("password") << "bad-password" << int(Save::AccessNotConverted) << "mot de passe";
         QTest::newRow("no title") << "jet4-no-title" << int(Save::AccessNotConverted) << "colonne « Titre »";
         QTest::newRow("no film") << "jet4-empty-films" << int(Save::NotACatalogue) << "";
@@ -530,7 +531,8 @@ private Q_SLOTS:
         QString reason;
         const QString backup = Jet::makeFixture(made, m_elsewhere->path(), &reason);
         QVERIFY2(!backup.isEmpty(), qPrintable(reason));
-        QVERIFY2(Jet::checkWithMdbtools(backup, made.options.version, made.tables, &reason), qPrintable(reason));
+        QVERIFY2(Jet::checkWithMdbtools(backup, made.options.version, made.tables, &reason),
+                 qPrintable(reason));
         const QByteArray access = bytesOf(backup);
         const QByteArray before = bytesOf(catalogue.databasePath());
 

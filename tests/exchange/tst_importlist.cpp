@@ -166,7 +166,8 @@ private Q_SLOTS:
         QString error;
         const QString path = Jet::makeFixture(fixture, catalogue.folder(), &error);
         QVERIFY2(!path.isEmpty(), qPrintable(error));
-        QVERIFY2(Jet::checkWithMdbtools(path, fixture.options.version, fixture.tables, &error), qPrintable(error));
+        QVERIFY2(Jet::checkWithMdbtools(path, fixture.options.version, fixture.tables, &error),
+                 qPrintable(error));
         const int before = catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt();
 
         FileDialog::queueFileName(path);
@@ -179,12 +180,14 @@ private Q_SLOTS:
         QVERIFY2(stored > before, qPrintable(messages.constLast().text));
         QCOMPARE(messages.constLast().text,
                  QStringLiteral("%1 films ont été ajoutés à la liste.").arg(stored - before));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT \"Durée\" FROM Films WHERE Titre = ?"),
-                                  {QStringLiteral("Cœur de pirate — Œuvre complète")})
+        QCOMPARE(catalogue
+                     .scalar(QStringLiteral("SELECT \"Durée\" FROM Films WHERE Titre = ?"),
+                             {QStringLiteral("Cœur de pirate — Œuvre complète")})
                      .toString(),
                  QStringLiteral("1H45"));
-        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = ?"),
-                                  {QStringLiteral("Łódź, Ātman et 日本")})
+        QCOMPARE(catalogue
+                     .scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = ?"),
+                             {QStringLiteral("Łódź, Ātman et 日本")})
                      .toInt(),
                  1);
         QCOMPARE(shown(*liste).rows.size(), stored);

@@ -108,8 +108,7 @@ QByteArray contents(const QString& path)
 // After a kill during the conversion of an Access list at start-up: the
 // Access file still the list (any name it was given aside is the same file),
 // or the whole converted list with the original kept aside under one name.
-void checkConversionState(const QString& folder, const QByteArray& original, qsizetype films,
-                          bool* converted)
+void checkConversionState(const QString& folder, const QByteArray& original, qsizetype films, bool* converted)
 {
     const QDir dir(folder);
     const QString list = dir.filePath(QStringLiteral("DIVX.mdb"));

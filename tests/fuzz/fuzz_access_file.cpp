@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AccessConversion::setSilenceLimitForTests(5000);
     QFile file(input);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
         abort();
     file.close();
     QFile::remove(output);
@@ -30,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     if (AccessConversion::convert(input, output, &summary, &error)) {
         CatalogueRows rows;
-        if (!readCatalogueFile(output, rows, &error) || static_cast<qint64>(rows.films.size()) != summary.films ||
-            rows.settings.size() != 1)
+        if (!readCatalogueFile(output, rows, &error) ||
+            static_cast<qint64>(rows.films.size()) != summary.films || rows.settings.size() != 1)
             abort();
     } else if (!error.startsWith(QStringLiteral("Le fichier Access « ")) || QFile::exists(output)) {
         abort();

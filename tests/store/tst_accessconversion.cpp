@@ -208,8 +208,7 @@ private Q_SLOTS:
         QCOMPARE(qsizetype(rows.settings.size()), 1);
         QCOMPARE(rows.settings.front(), expectedSettings(settings, starterSettings(m_folder.path())));
 
-        const QList<int> repaired =
-            name == u"jet4-settings-odd"_s ? QList<int>{3, 4, 6, 8} : QList<int>{};
+        const QList<int> repaired = name == u"jet4-settings-odd"_s ? QList<int>{3, 4, 6, 8} : QList<int>{};
         QCOMPARE(summary.repairedColumns, repaired);
 
         QStringList others;
@@ -221,7 +220,8 @@ private Q_SLOTS:
         const QString told = AccessConversion::summaryText(summary);
         for (const QString& other : others)
             QVERIFY2(told.contains(u"« %1 »"_s.arg(other)), qPrintable(told));
-        QVERIFY2(told.contains(settings ? u"avec les réglages"_s : u"réglages par défaut"_s), qPrintable(told));
+        QVERIFY2(told.contains(settings ? u"avec les réglages"_s : u"réglages par défaut"_s),
+                 qPrintable(told));
 
         qint64 highest = 0;
         for (const QStringList& film : rows.films)
@@ -236,7 +236,8 @@ private Q_SLOTS:
         QTest::newRow("truncated") << u"bad-truncated"_s << u"il est incomplet (tronqué)"_s;
         QTest::newRow("password") << u"bad-password"_s << u"protégé par un mot de passe"_s;
         QTest::newRow("encrypted") << u"bad-encoded"_s << u"il est chiffré"_s;
-        QTest::newRow("no title") << u"jet4-no-title"_s << u"sa table « Films » n'a pas de colonne « Titre »"_s;
+        QTest::newRow("no title") << u"jet4-no-title"_s
+                                  << u"sa table « Films » n'a pas de colonne « Titre »"_s;
         QTest::newRow("no Films table") << u"no-films"_s << u"il ne contient pas de table « Films »"_s;
         QTest::newRow("not Access") << u"not-access"_s << u"ce n'est pas une base de données Access"_s;
     }
@@ -300,8 +301,9 @@ private Q_SLOTS:
         QTest::newRow("crash") << QByteArray("kill -SEGV $$\n") << u"s'est arrêté en le lisant (signal 11)"_s;
         QTest::newRow("silent") << QByteArray("sleep 20\n") << u"n'avançait plus"_s;
         QTest::newRow("garbage") << QByteArray("head -c 100000 /dev/urandom\n") << u"s'est arrêté"_s;
-        QTest::newRow("cut short") << QByteArray("printf 'PLXACCES1\\nV\\001\\000\\000\\0001N\\005\\000\\000\\000Films'\n")
-                                   << u"s'est arrêté"_s;
+        QTest::newRow("cut short")
+            << QByteArray("printf 'PLXACCES1\\nV\\001\\000\\000\\0001N\\005\\000\\000\\000Films'\n")
+            << u"s'est arrêté"_s;
         QTest::newRow("huge frame") << QByteArray("printf 'PLXACCES1\\nR\\377\\377\\377\\177'; sleep 20\n")
                                     << u"s'est arrêté"_s;
         QTest::newRow("missing") << QByteArray() << u"est introuvable"_s;
