@@ -45,6 +45,8 @@ int main(int argc, char** argv)
     const QStringList arguments = rawArguments(argc, argv);
     if (const auto reply = CommandLine::informationRequested(arguments))
         return answer(*reply);
+    if (const auto reply = CommandLine::conversionRequested(arguments))
+        return answer(*reply);
     if (isServerCommand(argc, argv))
         return runServerCommand(argc, argv);
     // Without a screen Qt could not start anyway, so none of its options can

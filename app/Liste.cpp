@@ -90,6 +90,9 @@ bool Liste::Form_Load()
     if (!registered)
         MessageBox::show(this, ODBC::registrationFailureText());
     if (started) {
+        if (!m_catalogue.accessConversion().isEmpty())
+            MessageBox::show(this, m_catalogue.accessConversion(), MessageBox::programTitle(),
+                             MessageBox::Icon::Information);
         if (m_catalogue.films().RecordCount() == 0)
             MessageBox::show(
                 this, QStringLiteral("La liste ne contient aucun film.\r\nAjoutez-en un avec « Nouveau »."),

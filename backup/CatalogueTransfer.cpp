@@ -4,6 +4,7 @@
 #include "services/MainListAccess.h"
 #include "services/MessageBox.h"
 #include "services/StagedCopy.h"
+#include "store/AccessConversion.h"
 #include "store/CatalogueCopy.h"
 #include "store/FailureReason.h"
 #include "store/WriteInFlight.h"
@@ -156,15 +157,44 @@ int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
     return reported(replaced ? Save::NoError : Save::ServerUnavailable, parent);
 }
 
-Save::Error wholeCopy(const QString& backup, const QString& catalogue, StagedCopy& restored, QWidget* parent)
+// What a backup in the Access format became, or why it could not be converted.
+struct AccessBackup {
+    bool isAccess = false;
+    QString told;
+};
+
+// A backup kept in the Access format is converted whole before anything is
+// replaced; its conversion is what gets checked and restored.
+Save::Error wholeCopy(const QString& backup, const QString& catalogue, StagedCopy& restored, QWidget* parent,
+                      AccessBackup& access)
 {
     if (!QFileInfo(backup).isFile() || !QFileInfo(backup).isReadable())
         return Save::SourceUnreadable;
     const QTemporaryDir scratch;
     const QString whole = scratch.filePath(QFileInfo(backup).fileName());
-    if (!scratch.isValid() || !CatalogueCopy::copyFile(backup, whole))
+    access.isAccess = AccessConversion::isAccessFile(backup);
+    if (access.isAccess) {
+        AccessConversion::Summary summary;
+        if (!scratch.isValid() || !AccessConversion::convert(backup, whole, &summary, &access.told))
+            return Save::AccessNotConverted;
+        access.told = AccessConversion::summaryText(summary);
+    } else if (!scratch.isValid() || !CatalogueCopy::copyFile(backup, whole)) {
         return Save::NotACatalogue;
+    }
     return Save::stageWithProgress(restored, whole, catalogue, parent);
+}
+
+void tellAccessBackup(const AccessBackup& access, int error, QWidget* parent)
+{
+    if (!access.isAccess || access.told.isEmpty())
+        return;
+    if (error == Save::AccessNotConverted)
+        MessageBox::show(parent, access.told + QStringLiteral("\r\nLa liste actuelle n'a pas été remplacée."),
+                         MessageBox::programTitle(), MessageBox::Icon::Critical);
+    else if (error == Save::NoError)
+        MessageBox::show(parent,
+                         QStringLiteral("La sauvegarde au format Access a été convertie :\r\n") + access.told,
+                         MessageBox::programTitle(), MessageBox::Icon::Information);
 }
 
 } // namespace
@@ -185,18 +215,25 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
     // The very bytes that will replace the catalogue are the ones checked: a
     // whole copy of the backup, whatever journal it arrives with.
     StagedCopy restored;
-    Save::Error error = wholeCopy(backup, catalogue, restored, parent);
+    AccessBackup access;
+    Save::Error error = wholeCopy(backup, catalogue, restored, parent, access);
     if (error == Save::NoError && !CatalogueCopy::isCatalogue(restored.stagedPath()))
         error = Save::NotACatalogue;
-    if (error != Save::NoError)
-        return reported(error, parent);
+    if (error != Save::NoError) {
+        reported(error, parent);
+        tellAccessBackup(access, error, parent);
+        return error;
+    }
     // Settings that cannot be stored belong to the list being replaced.
     if (!storePendingWrites(liste)) {
         liste.catalogue().films().CancelUpdate();
         liste.catalogue().settingsControl().Recordset().CancelUpdate();
     }
-    if (onServer(liste))
-        return restoreServer(liste, restored.stagedPath(), parent);
+    if (onServer(liste)) {
+        const int outcome = restoreServer(liste, restored.stagedPath(), parent);
+        tellAccessBackup(access, outcome, parent);
+        return outcome;
+    }
     // No other Pelirex may open the list from its closing until the restored
     // one is open: it would hold the list too, or write into the replaced file.
     const CatalogueSession::LockHold hold = liste.catalogue().holdLock();
@@ -210,6 +247,7 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
     reported(error, parent);
     if (!explanation.isEmpty())
         MessageBox::show(parent, explanation, MessageBox::programTitle(), MessageBox::Icon::Critical);
+    tellAccessBackup(access, error, parent);
     return error;
 }
 

@@ -191,14 +191,6 @@ double tellicoOpening(const QString& archive, QString* why)
     return opened;
 }
 
-// Starts the count of the peak resident size again from now (Linux 4.0 and later).
-void resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
 } // namespace
 
 void benchmarkDuplicateSearch(int size, int repetitions, Liste& liste, const PrintRow& printRow)

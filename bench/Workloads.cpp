@@ -40,6 +40,13 @@ void importFileAsMenuEntry(Liste& liste, const QString& path)
 
 // The peak resident size of this process image (VmHWM); unlike getrusage's
 // figure it does not carry over what the parent held when it started us.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
 long peakMemoryKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -10,3 +10,5 @@ void modifyFilmAsModifyDialog(Liste& liste, const QString& titre);
 void importFileAsMenuEntry(Liste& liste, const QString& path);
 // The peak resident size of this process, in kilobytes; -1 when unknown.
 long peakMemoryKilobytes();
+// Starts the count of the peak resident size again from now (Linux 4.0 and later).
+void resetPeakMemory();

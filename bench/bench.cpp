@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
+#include "bench/AccessWorkloads.h"
 #include "bench/ImportWorkloads.h"
 #include "bench/LoanWorkloads.h"
 #include "bench/Workloads.h"
@@ -48,6 +49,8 @@ constexpr int serverSize = 100000;
 constexpr int webPageSize = 20000;
 // The size of the Tellico collection imported.
 constexpr int tellicoSize = 20000;
+// The films of the Access list converted.
+constexpr int accessSize = 100000;
 
 QTextStream& out()
 {
@@ -689,7 +692,8 @@ int main(int argc, char** argv)
                  "hors ligne d'une liste de 20000 films aux neuf colonnes supplémentaires : sa taille\n"
                  "et sa recherche dans Chromium sans écran (ignorée sans chromium, chromium-driver\n"
                  "et python3-selenium). Enfin l'importation d'une collection Tellico de 20000 films\n"
-                 "avec leurs couvertures, et sa mémoire maximale.\n";
+                 "avec leurs couvertures, et sa mémoire maximale. Enfin la conversion d'une liste\n"
+                 "Access (Jet 4) de 100000 films face à mdb-export plus l'insertion SQLite nue.\n";
         return 0;
     }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
@@ -709,6 +713,10 @@ int main(int argc, char** argv)
         if (liste)
             benchmarkTellicoImport(arguments.at(2).toInt(), arguments.at(3).toInt(), *liste, folder.path(),
                                    printRow);
+        return 0;
+    }
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--access")) {
+        benchmarkAccessConversion(arguments.at(2).toInt(), arguments.at(3).toInt(), printRow);
         return 0;
     }
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
@@ -749,5 +757,6 @@ int main(int argc, char** argv)
         runChild(QStringLiteral("--one-size"), size);
     runChild(QStringLiteral("--web-page"), webPageSize);
     runChild(QStringLiteral("--tellico"), tellicoSize);
+    runChild(QStringLiteral("--access"), accessSize);
     return 0;
 }

@@ -1,9 +1,14 @@
 #include "exchange/CollectionFile.h"
 
+#include "store/AccessConversion.h"
+#include "store/Catalogue.h"
+#include "store/CatalogueRows.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIODevice>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -123,6 +128,9 @@ Format formatOf(const QString& path, const QByteArray& start)
 {
     if (start.startsWith("PK\x03\x04"))
         return Format::TellicoArchive;
+    if (start.startsWith(QByteArray("\x00\x01\x00\x00Standard Jet DB", 19)) ||
+        start.startsWith(QByteArray("\x00\x01\x00\x00Standard ACE DB", 19)))
+        return Format::Access;
     const QByteArray head = start.left(4096);
     if (head.contains("<tellico") || head.contains("tellico.dtd"))
         return Format::Tellico;
@@ -384,6 +392,32 @@ bool readTellicoArchive(const QString& path, Table& table, QString* error)
     }
     ArchivedFile file(xml);
     return readTellico(file, table, error);
+}
+
+bool readAccess(const QString& path, Table& table, QString* error)
+{
+    const QTemporaryDir scratch;
+    const QString converted = scratch.filePath(QStringLiteral("liste.mdb"));
+    CatalogueRows rows;
+    if (!scratch.isValid() || !AccessConversion::convert(path, converted, nullptr, error))
+        return false;
+    if (!readCatalogueFile(converted, rows, error))
+        return false;
+    const QStringList settingsColumns = CatalogueRows::settingsColumns();
+    table.headers =
+        QStringList{Catalogue::Film::title(), Catalogue::Film::runningTime(), Catalogue::Film::cdCount()};
+    for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
+        const qsizetype at = settingsColumns.indexOf(Catalogue::Setting::nom(i));
+        const QString caption = rows.settings.empty() ? QString() : rows.settings.front().at(at).trimmed();
+        table.headers << (caption.isEmpty() ? Catalogue::Film::extra(i) : caption);
+    }
+    table.records.reserve(rows.films.size());
+    int line = 0;
+    for (QStringList& film : rows.films) {
+        film.removeFirst(); // the number: the list gives its own
+        table.records.push_back({++line, std::move(film), false});
+    }
+    return true;
 }
 
 } // namespace CollectionFile

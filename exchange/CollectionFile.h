@@ -18,7 +18,7 @@ class QIODevice;
 namespace CollectionFile
 {
 
-enum class Format { Csv, Tellico, TellicoArchive, Gcstar };
+enum class Format { Csv, Tellico, TellicoArchive, Gcstar, Access };
 
 struct Table {
     QStringList headers;
@@ -34,5 +34,9 @@ bool readTellico(QIODevice& xml, Table& table, QString* error);
 bool readTellicoArchive(const QString& path, Table& table, QString* error);
 // A GCstar collection of films (.gcs).
 bool readGcstar(QIODevice& xml, Table& table, QString* error);
+// A list kept in the Access format by the earlier program (Films and its
+// settings): "Titre", "Durée", "Nb CD", then each extra column under the
+// caption that file gave it, so that it goes to the column of the same name.
+bool readAccess(const QString& path, Table& table, QString* error);
 
 } // namespace CollectionFile

@@ -175,6 +175,9 @@ bool readCollection(QFile& file, CollectionFile::Format format, CollectionFile::
     case CollectionFile::Format::Gcstar:
         read = CollectionFile::readGcstar(file, table, &reason);
         break;
+    case CollectionFile::Format::Access:
+        read = CollectionFile::readAccess(file.fileName(), table, &reason);
+        break;
     case CollectionFile::Format::Csv:
         break;
     }
@@ -528,8 +531,9 @@ void importFilms(MainListAccess& liste)
     QWidget* parent = liste.dialogParent();
     const QString path = FileDialog::getOpenFileName(
         parent, QStringLiteral("Importer des films"),
-        QStringLiteral("Listes de films (*.csv *.txt *.tc *.xml *.gcs);;Tableaux CSV (*.csv *.txt);;"
+        QStringLiteral("Listes de films (*.csv *.txt *.tc *.xml *.gcs *.mdb);;Tableaux CSV (*.csv *.txt);;"
                        "Collections Tellico (*.tc *.xml);;Collections GCstar (*.gcs);;"
+                       "Listes au format Access (*.mdb);;"
                        "Tous les fichiers (*)"));
     if (path.isEmpty())
         return;

@@ -18,6 +18,9 @@ struct Reply {
 // "--help" or "--version" among the arguments: what to print before ending,
 // without a window (so it works without a display, before Qt starts).
 std::optional<Reply> informationRequested(const QStringList& arguments);
+// "--convertir ANCIEN.mdb NOUVEAU.mdb" as the first argument: converts the
+// Access file into a new list, without a window; the summary or the reason.
+std::optional<Reply> conversionRequested(const QStringList& arguments);
 // What is left once Qt has taken its own options (-platform, -style...): any
 // argument there is unknown.
 std::optional<Reply> unknownArgument(const QStringList& arguments);

@@ -23,7 +23,8 @@ enum Error : int {
     NotACatalogue = 13, // the chosen file is not a film list of this program
     CatalogueNotClosed = 14,
     RestoredListUnreadable = 15, // the restored list could not be opened; the previous one is back
-    ServerUnavailable = 16       // the list on the server could not be read or replaced; it is as it was
+    ServerUnavailable = 16,      // the list on the server could not be read or replaced; it is as it was
+    AccessNotConverted = 17      // the chosen file is in the Access format and could not be converted
 };
 
 } // namespace Save

@@ -1,5 +1,6 @@
 #include "store/CatalogueSession.h"
 
+#include "store/AccessConversion.h"
 #include "store/Catalogue.h"
 #include "store/CatalogueLock.h"
 #include "store/CatalogueUpgrade.h"
@@ -18,14 +19,6 @@ void setError(QString* error, const QString& text)
 {
     if (error)
         *error = text;
-}
-
-QString accessDatabaseText(const QString& path)
-{
-    return QStringLiteral("Le fichier « %1 » est une base de données Microsoft Access (Jet ou ACE).\r\n"
-                          "Pelirex ne peut pas l'ouvrir telle quelle : sa liste de films est une base "
-                          "SQLite.\r\nLe fichier n'a pas été modifié.")
-        .arg(QDir::toNativeSeparators(path));
 }
 
 // The film fields in the table's order, "Numéro" left out.
@@ -110,16 +103,14 @@ bool CatalogueSession::open(QString* error)
 {
     close(nullptr, true);
     m_openFailure = OpenFailure::None;
+    m_accessConversion.clear();
     m_target = ODBC::chosenTarget(m_filePath);
     if (!onServer()) {
-        if (CatalogueUpgrade::isAccessDatabase(m_filePath)) {
-            m_openFailure = OpenFailure::AccessDatabase;
-            setError(error, accessDatabaseText(m_filePath));
-            return false;
-        }
         if (!m_lock || m_lock->databasePath() != m_filePath)
             m_lock = std::make_unique<CatalogueLock>(m_filePath);
         if (!lockFile(error))
+            return false;
+        if (AccessConversion::isAccessFile(m_filePath) && !convertAccessList(error))
             return false;
         // A catalogue left in its earlier form still works inside the program (on a
         // read-only medium, say): its conversion is tried again at the next opening.
@@ -135,6 +126,24 @@ bool CatalogueSession::open(QString* error)
     if (m_openFailure == OpenFailure::None)
         m_openFailure = OpenFailure::Unreadable;
     return false;
+}
+
+// A list kept in the Access format becomes the program's own, the original
+// kept beside it.
+bool CatalogueSession::convertAccessList(QString* error)
+{
+    AccessConversion::Summary summary;
+    QString kept;
+    if (!AccessConversion::convertInPlace(m_filePath, &summary, &kept, error)) {
+        m_lock.reset();
+        m_openFailure = OpenFailure::AccessDatabase;
+        return false;
+    }
+    m_accessConversion = tr("Votre liste de films au format Access a été convertie au format de Pelirex.\r\n"
+                            "%1\r\nLe fichier Access d'origine est conservé tel quel sous le nom « %2 ».")
+                             .arg(AccessConversion::summaryText(summary), QDir::toNativeSeparators(kept));
+    // Still held on the folder: locked again, the lock moves to the converted file.
+    return lockFile(error);
 }
 
 bool CatalogueSession::openTables(QString* error)

@@ -37,6 +37,7 @@ public:
     static void chooseFile();
 
     // Why open() failed, when the window has something particular to say.
+    // AccessDatabase: a list in the Access format that could not be converted.
     enum class OpenFailure { None, AlreadyOpen, AccessDatabase, OtherFile, Unreadable };
 
     explicit CatalogueSession(QString filePath, QObject* parent = nullptr);
@@ -54,6 +55,9 @@ public:
     // Why a catalogue of an earlier version could not be converted at the last
     // open() (it is used as it is); empty when nothing stood in the way.
     const QString& conversionProblem() const { return m_conversionProblem; }
+    // What came across when the last open() converted a list kept in the
+    // Access format, and where the original is; empty otherwise.
+    const QString& accessConversion() const { return m_accessConversion; }
     // Stores pending settings first; false when they could not be stored (the
     // catalogue is closed all the same when force is set).
     bool close(QString* error = nullptr, bool force = false);
@@ -148,6 +152,7 @@ private:
     void keepServerRules();
     bool lockFile(QString* error);
     bool checkOpenedFile(QString* error);
+    bool convertAccessList(QString* error);
 
     QString m_filePath;
     CatalogueTarget m_target;
@@ -158,4 +163,5 @@ private:
     std::unique_ptr<FilmLoans> m_loans;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_conversionProblem;
+    QString m_accessConversion;
 };

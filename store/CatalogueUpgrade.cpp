@@ -332,16 +332,6 @@ bool zoneLoanTimes(const QString& databasePath, QString* error)
     return false;
 }
 
-bool isAccessDatabase(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(19);
-    return head.startsWith(QByteArray("\x00\x01\x00\x00", 4)) &&
-           (head.mid(4) == "Standard Jet DB" || head.mid(4) == "Standard ACE DB");
-}
-
 bool removeTitleCollation(const QString& databasePath, QString* error)
 {
     QString reason;

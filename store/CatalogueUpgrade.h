@@ -27,8 +27,4 @@ bool addLoanTable(const QString& databasePath, QString* error = nullptr);
 // stored in UTC (FilmLoans::zonedTime). True when the file needs nothing more.
 bool zoneLoanTimes(const QString& databasePath, QString* error = nullptr);
 
-// Whether the file is a database of the Access format (Jet or ACE), which the
-// program cannot open; told by its signature, without opening it as a catalogue.
-bool isAccessDatabase(const QString& path);
-
 } // namespace CatalogueUpgrade

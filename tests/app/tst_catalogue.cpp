@@ -1,4 +1,7 @@
 #include "app/Liste.h"
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
+#include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
 #include "store/ODBC.h"
@@ -170,6 +173,57 @@ private Q_SLOTS:
                  second.databasePath());
     }
 
+    // A list kept by the earlier program, put where the list lives: converted
+    // at the next start, said once, the original kept beside it, the list
+    // opened with its films and settings (widths the grid cannot take replaced).
+    void anAccessListIsConvertedAtStartup()
+    {
+        TestCatalogue catalogue;
+        const Jet::Fixture fixture = *Jet::fixture(QStringLiteral("jet4-settings-odd"));
+        const QTemporaryDir elsewhere;
+        QString error;
+        const QString made = Jet::makeFixture(fixture, elsewhere.path(), &error);
+        QVERIFY2(!made.isEmpty(), qPrintable(error));
+        QVERIFY2(Jet::checkWithMdbtools(made, fixture.options.version, fixture.tables, &error),
+                 qPrintable(error));
+        QVERIFY(QFile::remove(catalogue.databasePath()) && QFile::copy(made, catalogue.databasePath()));
+        QFile access(catalogue.databasePath());
+        QVERIFY(access.open(QIODevice::ReadOnly));
+        const QByteArray original = access.readAll();
+        access.close();
+
+        auto liste = catalogue.start();
+        QVERIFY(liste);
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        const QString kept = QDir(catalogue.folder()).filePath(QStringLiteral("DIVX (Access).mdb"));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("10 films repris")),
+                 qPrintable(shown.first().text));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("« %1 »").arg(kept)),
+                 qPrintable(shown.first().text));
+        QVERIFY2(shown.first().text.contains(QStringLiteral("colonnes 3, 4, 6, 8")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(shown.first().icon, MessageBox::Icon::Information);
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), original);
+
+        QCOMPARE(liste->filmCountText(), QStringLiteral("10"));
+        // The extra columns follow the design's thirteen, as the settings show or hide them.
+        const QList<bool> shownColumns{false, true, false, false, true, false, false, false, true};
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(liste->DataGrid1().isColumnVisible(13 + i), shownColumns.at(i));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT nom2 FROM \"Données\"")),
+                 QVariant(QStringLiteral("Genre, sous-genre")));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films WHERE \"Numéro\" = 12")),
+                 QVariant(QStringLiteral("Ça, c'est Paris ! 100 € … ‰ ™")));
+
+        liste.reset();
+        QVERIFY(catalogue.start());
+        QVERIFY2(MessageBox::takeShown().isEmpty(), "the conversion is told once");
+    }
+
+    // Too short to be one: the Access conversion refuses it, and nothing changes.
     void accessDatabaseIsToldAndLeftUntouched_data()
     {
         QTest::addColumn<QByteArray>("signature");
@@ -191,7 +245,7 @@ private Q_SLOTS:
         const auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.startsWith(
-                     QStringLiteral("Le fichier « %1 » est une base de données Microsoft Access")
+                     QStringLiteral("Le fichier Access « %1 » n'a pas pu être converti : il est incomplet")
                          .arg(catalogue.databasePath())),
                  qPrintable(shown.first().text));
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);

@@ -1,3 +1,5 @@
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
 #include "store/CatalogueLock.h"
 #include "tests/support/TestCatalogue.h"
 
@@ -47,8 +49,12 @@ void startProgram(const TestCatalogue& catalogue, QProcess& process,
                   const QStringList& arguments = {})
 {
     const QString program = QDir(catalogue.folder()).filePath(QStringLiteral("pelirex"));
-    if (!QFile::exists(program))
-        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/pelirex"), program);
+    // The program with its reader of Access files, as a copy carried elsewhere.
+    for (const char* name : {"pelirex", "pelirex-lecteur-access"}) {
+        const QString copy = QDir(catalogue.folder()).filePath(name);
+        if (!QFile::exists(copy))
+            QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name, copy);
+    }
     environment.insert(QStringLiteral("ODBCINI"), catalogue.odbcIniPath());
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -218,6 +224,40 @@ private Q_SLOTS:
             << QStringLiteral("Usage : pelirex --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]\n");
         QTest::newRow("fichier") << QStringList{"--fichier"} << 0 << false
                                  << QStringLiteral("Pelirex utilise la liste de ce poste.\n");
+        // %ACCESS% is a Jet 3 list of nine films, read back by mdbtools first;
+        // %TEXTE% a text file; %EXISTANTE% a file already there.
+        QTest::newRow("convertir") << QStringList{"--convertir", "%ACCESS%", "%NOUVELLE%"} << 0 << false
+                                   << QStringLiteral("9 films repris du fichier Access « ");
+        QTest::newRow("convertir sur un fichier") << QStringList{"--convertir", "%ACCESS%", "%EXISTANTE%"}
+                                                  << 1 << true << QStringLiteral("Le fichier « ");
+        QTest::newRow("convertir autre chose") << QStringList{"--convertir", "%TEXTE%", "%NOUVELLE%"} << 1
+                                               << true << QStringLiteral("Le fichier Access « ");
+        QTest::newRow("convertir incomplet") << QStringList{"--convertir", "seul"} << 1 << true
+                                             << QStringLiteral("pelirex : --convertir attend deux fichiers");
+    }
+
+    // The files a conversion row names, made in folder.
+    static QStringList withConversionFiles(QStringList arguments, const QString& folder)
+    {
+        const QDir dir(folder);
+        for (QString& argument : arguments) {
+            if (argument == QLatin1String("%ACCESS%")) {
+                const Jet::Fixture fixture = *Jet::fixture(QStringLiteral("jet3"));
+                QString error;
+                argument = Jet::makeFixture(fixture, folder, &error);
+                if (argument.isEmpty() ||
+                    !Jet::checkWithMdbtools(argument, fixture.options.version, fixture.tables, &error))
+                    qFatal("%s", qPrintable(error));
+            } else if (argument == QLatin1String("%TEXTE%") || argument == QLatin1String("%EXISTANTE%")) {
+                argument = dir.filePath(argument.mid(1).chopped(1).toLower() + QStringLiteral(".mdb"));
+                QFile file(argument);
+                if (!file.open(QIODevice::WriteOnly) || file.write("pas une liste Access\n") < 0)
+                    qFatal("cannot write %s", qPrintable(argument));
+            } else if (argument == QLatin1String("%NOUVELLE%")) {
+                argument = dir.filePath(QStringLiteral("nouvelle.mdb"));
+            }
+        }
+        return arguments;
     }
 
     void commandLineNeedsNoScreen()
@@ -233,9 +273,12 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), catalogue.folder() + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), catalogue.folder() + QStringLiteral("/data"));
         QProcess process;
+        arguments = withConversionFiles(arguments, catalogue.folder());
         startProgram(catalogue, process, environment, arguments);
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(60000));
+        const QString created = QDir(catalogue.folder()).filePath(QStringLiteral("nouvelle.mdb"));
+        QCOMPARE(QFile::exists(created), arguments.contains(created) && status == 0);
         const QString said = QString::fromUtf8(onErrorOutput ? process.readAllStandardError()
                                                              : process.readAllStandardOutput());
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == status,

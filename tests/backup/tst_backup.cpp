@@ -1,6 +1,8 @@
 #include "app/Liste.h"
 #include "backup/CatalogueTransfer.h"
 #include "backup/frmcopie.h"
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
@@ -502,6 +504,60 @@ private Q_SLOTS:
         QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
         QCOMPARE(titles(*liste), (QStringList{"Alien", "Brazil", "Ran", "Zorro"}));
         QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), backup + QStringLiteral(" "));
+    }
+
+    // A backup kept by the earlier program, in the Access format: converted
+    // whole, then restored as any backup; a file that cannot be converted
+    // replaces nothing. Each fixture is read back by mdbtools first.
+    void restoreConvertsAnAccessBackup_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("Jet 3") << "jet3" << int(Save::NoError) << "9 films repris du fichier Access";
+        QTest::newRow("Jet 4, no settings")
+            << "jet4-no-settings" << int(Save::NoError) << "réglages par défaut";
+        QTest::newRow("password") << "bad-password" << int(Save::AccessNotConverted) << "mot de passe";
+        QTest::newRow("no title") << "jet4-no-title" << int(Save::AccessNotConverted) << "colonne « Titre »";
+        QTest::newRow("no film") << "jet4-empty-films" << int(Save::NotACatalogue) << "";
+    }
+
+    void restoreConvertsAnAccessBackup()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, error);
+        QFETCH(QString, told);
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const Jet::Fixture made = *Jet::fixture(fixture);
+        QString reason;
+        const QString backup = Jet::makeFixture(made, m_elsewhere->path(), &reason);
+        QVERIFY2(!backup.isEmpty(), qPrintable(reason));
+        QVERIFY2(Jet::checkWithMdbtools(backup, made.options.version, made.tables, &reason),
+                 qPrintable(reason));
+        const QByteArray access = bytesOf(backup);
+        const QByteArray before = bytesOf(catalogue.databasePath());
+
+        QCOMPARE(CatalogueTransfer::restore(*liste, backup, catalogue.databasePath(), nullptr), error);
+        const auto shown = MessageBox::takeShown();
+        QCOMPARE(shown.size(), told.isEmpty() ? 1 : 2);
+        verifyOutcome(shown.first(), error == Save::NoError ? QStringLiteral("Fichier copié avec succès")
+                                                            : errorText(error));
+        if (!told.isEmpty())
+            QVERIFY2(shown.last().text.contains(told), qPrintable(shown.last().text));
+        QCOMPARE(bytesOf(backup), access);
+        QVERIFY(leftovers(catalogue.folder()).isEmpty());
+        if (error != Save::NoError) {
+            QCOMPARE(bytesOf(catalogue.databasePath()), before);
+            QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
+            return;
+        }
+        const qsizetype films = made.table(QStringLiteral("Films"))->rowCount();
+        QCOMPARE(liste->filmCountText(), QString::number(films));
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), films);
+        QCOMPARE(catalogue.scalar(QStringLiteral("SELECT Titre FROM Films WHERE \"Numéro\" = 2")).toString(),
+                 QStringLiteral("Cœur de pirate — Œuvre complète"));
     }
 
     void restoreReplacesTheListShownByTheMainWindow()

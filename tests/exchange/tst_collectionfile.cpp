@@ -21,6 +21,8 @@ bool readFile(const QString& path, CollectionFile::Table& table, QString* error)
         return CollectionFile::readTellico(file, table, error);
     case CollectionFile::Format::Gcstar:
         return CollectionFile::readGcstar(file, table, error);
+    case CollectionFile::Format::Access:
+        return CollectionFile::readAccess(path, table, error);
     case CollectionFile::Format::Csv:
         break;
     }

@@ -302,8 +302,9 @@ private Q_SLOTS:
         QCOMPARE(dialogs.first().title, importTitle);
         QCOMPARE(dialogs.first().filter,
                  QStringLiteral(
-                     "Listes de films (*.csv *.txt *.tc *.xml *.gcs);;Tableaux CSV (*.csv *.txt);;"
-                     "Collections Tellico (*.tc *.xml);;Collections GCstar (*.gcs);;Tous les fichiers (*)"));
+                     "Listes de films (*.csv *.txt *.tc *.xml *.gcs *.mdb);;Tableaux CSV (*.csv *.txt);;"
+                     "Collections Tellico (*.tc *.xml);;Collections GCstar (*.gcs);;"
+                     "Listes au format Access (*.mdb);;Tous les fichiers (*)"));
         QCOMPARE(shown.size(), 3);
         QVERIFY2(shown.at(0).text == summary + duplicatesQuestion, qPrintable(shown.at(0).text));
         QCOMPARE(shown.at(0).buttons, MessageBox::Buttons::YesNo);

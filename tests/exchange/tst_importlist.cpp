@@ -1,4 +1,6 @@
 #include "app/Liste.h"
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
@@ -151,6 +153,44 @@ private Q_SLOTS:
         QCOMPARE(afterImport.rows, whole.rows);
         QCOMPARE(afterImport.count, whole.count);
         QCOMPARE(afterImport.current, whole.current);
+    }
+
+    // A list kept in the Access format is one more file to import from: its
+    // films go through the same plan (checks, duplicates, one transaction).
+    void anAccessFileIsImportedLikeAnyList()
+    {
+        TestCatalogue catalogue(listedFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        const Jet::Fixture fixture = *Jet::fixture(QStringLiteral("jet4-compressed"));
+        QString error;
+        const QString path = Jet::makeFixture(fixture, catalogue.folder(), &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        QVERIFY2(Jet::checkWithMdbtools(path, fixture.options.version, fixture.tables, &error),
+                 qPrintable(error));
+        const int before = catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt();
+
+        FileDialog::queueFileName(path);
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        MessageBox::queueAnswer(MessageBox::Answer::Yes);
+        liste->menuAction(QStringLiteral("mnuimport"))->trigger();
+        const QList<MessageBox::Shown> messages = MessageBox::takeShown();
+        QVERIFY(!messages.isEmpty());
+        const int stored = catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt();
+        QVERIFY2(stored > before, qPrintable(messages.constLast().text));
+        QCOMPARE(messages.constLast().text,
+                 QStringLiteral("%1 films ont été ajoutés à la liste.").arg(stored - before));
+        QCOMPARE(catalogue
+                     .scalar(QStringLiteral("SELECT \"Durée\" FROM Films WHERE Titre = ?"),
+                             {QStringLiteral("Cœur de pirate — Œuvre complète")})
+                     .toString(),
+                 QStringLiteral("1H45"));
+        QCOMPARE(catalogue
+                     .scalar(QStringLiteral("SELECT count(*) FROM Films WHERE Titre = ?"),
+                             {QStringLiteral("Łódź, Ātman et 日本")})
+                     .toInt(),
+                 1);
+        QCOMPARE(shown(*liste).rows.size(), stored);
     }
 
     // An import declined at its question leaves the list as it was shown, in its order.

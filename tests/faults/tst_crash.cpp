@@ -1,3 +1,5 @@
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
 #include "store/CatalogueMaker.h"
 #include "tests/support/TestCatalogue.h"
 
@@ -95,6 +97,30 @@ bool beforeOrAfter(const QString& stored, const QString& before, const QString& 
     const int next = static_cast<int>(saved.size());
     const QString last = saved.isEmpty() ? before : saved.last();
     return stored == last || stored == prefix + QString::number(next);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// After a kill during the conversion of an Access list at start-up: the
+// Access file still the list (any name it was given aside is the same file),
+// or the whole converted list with the original kept aside under one name.
+void checkConversionState(const QString& folder, const QByteArray& original, qsizetype films, bool* converted)
+{
+    const QDir dir(folder);
+    const QString list = dir.filePath(QStringLiteral("DIVX.mdb"));
+    const QStringList kept = dir.entryList({QStringLiteral("DIVX (Access)*.mdb")}, QDir::Files);
+    for (const QString& name : kept)
+        QCOMPARE(contents(dir.filePath(name)), original);
+    *converted = contents(list) != original;
+    if (!*converted)
+        return;
+    QCOMPARE(kept, QStringList{QStringLiteral("DIVX (Access).mdb")});
+    QCOMPARE(column(list, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    QCOMPARE(titles(list).size(), films);
 }
 
 } // namespace
@@ -304,6 +330,51 @@ private Q_SLOTS:
                 const QStringList stored = titles(catalogue);
                 QVERIFY2(lists.contains(stored), qPrintable(stored.join(QLatin1String(", "))));
             });
+    }
+
+    // An Access list put where the list lives is converted at the next start;
+    // a kill during that start leaves one list or the other, and the start
+    // after it ends the work.
+    void killedWhileConvertingAnAccessListLeavesOneOrTheOther()
+    {
+        const Jet::Fixture fixture = *Jet::fixture(QStringLiteral("jet4-films-5000"));
+        QTemporaryDir made;
+        QString error;
+        const QString access = Jet::makeFixture(fixture, made.path(), &error);
+        QVERIFY2(!access.isEmpty(), qPrintable(error));
+        QVERIFY2(Jet::checkWithMdbtools(access, fixture.options.version, fixture.tables, &error),
+                 qPrintable(error));
+        const QByteArray original = contents(access);
+        const qsizetype films = fixture.tables.first().rowCount();
+        const int count = rounds(5);
+        int convertedRounds = 0;
+        for (int round = 0; round < count; ++round) {
+            TestCatalogue catalogue;
+            catalogue.registerHostDataSource();
+            QVERIFY(QFile::remove(catalogue.databasePath()) && QFile::copy(access, catalogue.databasePath()));
+            QProcess host;
+            catalogue.prepareHost(host, {});
+            host.start();
+            QVERIFY(host.waitForStarted());
+            QTest::qWait(static_cast<int>(m_random.bounded(200, 3000)));
+            host.kill();
+            host.waitForFinished(60000);
+            bool converted = false;
+            checkConversionState(catalogue.folder(), original, films, &converted);
+            if (QTest::currentTestFailed())
+                return;
+            convertedRounds += converted ? 1 : 0;
+
+            QProcess next;
+            catalogue.prepareHost(next, {});
+            next.start();
+            QVERIFY(next.waitForFinished(120000));
+            QVERIFY2(next.readAllStandardOutput().contains("films=" + QByteArray::number(films)),
+                     "the next start opens the converted list");
+            checkConversionState(catalogue.folder(), original, films, &converted);
+            QVERIFY(converted);
+        }
+        qInfo("%d of %d kills came after the conversion", convertedRounds, count);
     }
 };
 

@@ -1,6 +1,6 @@
 // A catalogue file made of any bytes never crashes the start-up: either it is
 // a catalogue and the list opens, or the program takes its first-start path,
-// or it says that the file is an Access database.
+// or it says why the Access file it is could not be converted.
 #include "app/Intro.h"
 #include "app/Liste.h"
 #include "services/MessageBox.h"
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -56,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto shown = MessageBox::takeShown();
     const bool refused =
         shown.size() == 1 && (shown.first().title == QLatin1String("Premier lancement de Pelirex") ||
-                              shown.first().text.contains(QStringLiteral("base de données Microsoft Access")));
+                              shown.first().text.startsWith(QStringLiteral("Le fichier Access « ")));
     if (started == refused)
         std::abort();
+    // An Access file converted leaves its original beside the list.
+    const QDir folder(QFileInfo(ProgramFolder::databasePath()).absolutePath());
+    for (const QString& kept : folder.entryList({QStringLiteral("DIVX (Access)*.mdb")}, QDir::Files))
+        QFile::remove(folder.filePath(kept));
     return 0;
 }

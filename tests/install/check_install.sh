@@ -21,7 +21,7 @@ expect_line() { # output, expected line
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/pelirex share/pelirex/modele-de-liste.mdb share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+for file in bin/pelirex libexec/pelirex/pelirex-lecteur-access share/pelirex/modele-de-liste.mdb share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
   share/icons/hicolor/scalable/apps/$id.svg share/man/man1/pelirex.1.gz share/doc/pelirex/copyright; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
 done
@@ -37,6 +37,7 @@ appstreamcli validate --no-net --strict "$prefix/share/metainfo/$id.metainfo.xml
 
 expect_line "$("$prefix/bin/pelirex" --version)" "Pelirex $version"
 expect_line "$("$prefix/bin/pelirex" --help)" "  -v, --version  affiche la version et quitte"
+expect_line "$("$prefix/bin/pelirex" --help)" "  --convertir ANCIEN.mdb NOUVEAU.mdb"
 status=0
 "$prefix/bin/pelirex" -platform offscreen --tout 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "unknown argument ended with $status"
@@ -45,6 +46,17 @@ status=0
 "$prefix/bin/pelirex" --serveur seul </dev/null >"$work/out" || status=$?
 [ "$status" -eq 2 ] || fail "incomplete --serveur ended with $status"
 expect_line "$(cat "$work/out")" "Usage : pelirex --serveur HÔTE PORT BASE UTILISATEUR [--envoyer]"
+
+# A list kept in the Access format, read back by mdbtools, converted by the installed program.
+"$build/pelirex-mkaccess" --verifier jet4-compressed "$work/ancienne.mdb" || fail "no Access fixture"
+converted=$("$prefix/bin/pelirex" --convertir "$work/ancienne.mdb" "$work/convertie.mdb") ||
+  fail "--convertir ended with $?: $converted"
+grep -q "^10 films repris du fichier Access « $work/ancienne.mdb » (Jet 4)" <<<"$converted" ||
+  fail "--convertir said: $converted"
+[ "$(sqlite3 "$work/convertie.mdb" 'SELECT count(*) FROM Films')" = 10 ] || fail "the converted list lacks films"
+status=0
+"$prefix/bin/pelirex" --convertir "$work/ancienne.mdb" "$work/convertie.mdb" 2>"$work/err" || status=$?
+[ "$status" -eq 1 ] || fail "--convertir over an existing file ended with $status"
 
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 export ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=minimal QT_PLUGIN_PATH=$probe_plugins
@@ -87,11 +99,11 @@ expect_line "$(dpkg-deb -f "$package" Version)" "$version"
 expect_line "$(dpkg-deb -f "$package" Architecture)" amd64
 depends=$(dpkg-deb -f "$package" Depends)
 for needed in libsqliteodbc odbcinst libodbc2 libodbcinst2 libqt6widgets6 libqt6svg6 libqt6keychain1 libicu72 \
-  libsqlite3-0; do
+  libsqlite3-0 libmdb3; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "$needed missing from Depends: $depends"
 done
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
-for file in ./usr/bin/pelirex ./usr/share/pelirex/modele-de-liste.mdb ./usr/share/applications/$id.desktop; do
+for file in ./usr/bin/pelirex ./usr/libexec/pelirex/pelirex-lecteur-access ./usr/share/pelirex/modele-de-liste.mdb ./usr/share/applications/$id.desktop; do
   expect_line "$contents" "$file"
 done
 echo "installed, started four times, packaged: all good"

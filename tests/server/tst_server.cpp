@@ -1,8 +1,11 @@
 #include "app/Liste.h"
 #include "backup/CatalogueTransfer.h"
+#include "backup/Save.h"
 #include "backup/ServerSwitch.h"
 #include "backup/frmserveur.h"
 #include "editing/Modif.h"
+#include "jet/AccessFixtures.h"
+#include "jet/MdbtoolsCheck.h"
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramSettings.h"
@@ -595,6 +598,24 @@ private Q_SLOTS:
         text.close();
         QVERIFY(CatalogueTransfer::restore(*liste, other, catalogue.databasePath(), nullptr) != 0);
         QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brazil|Zorro"));
+
+        // A backup kept by the earlier program, in the Access format, replaces
+        // the shared list as a backup of this program does; a bad one does not.
+        const Jet::Fixture fixture = *Jet::fixture(QStringLiteral("jet3"));
+        QString error;
+        const QString access = Jet::makeFixture(fixture, elsewhere.path(), &error);
+        QVERIFY2(!access.isEmpty() &&
+                     Jet::checkWithMdbtools(access, fixture.options.version, fixture.tables, &error),
+                 qPrintable(error));
+        const Jet::Fixture locked = *Jet::fixture(QStringLiteral("bad-password"));
+        const QString password = Jet::makeFixture(locked, elsewhere.path(), &error);
+        QVERIFY2(!password.isEmpty(), qPrintable(error));
+        QCOMPARE(CatalogueTransfer::restore(*liste, password, catalogue.databasePath(), nullptr),
+                 int(Save::AccessNotConverted));
+        QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brazil|Zorro"));
+        QCOMPARE(CatalogueTransfer::restore(*liste, access, catalogue.databasePath(), nullptr), 0);
+        QCOMPARE(liste->filmCountText(), QStringLiteral("9"));
+        QVERIFY(titles(catalogue).contains(QStringLiteral("Cœur de pirate — Œuvre complète")));
     }
 };
 
