@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <vector>
@@ -111,10 +110,6 @@ void benchmarkAccessConversion(int films, int repetitions, const PrintRow& print
         AccessConversion::convert(access, converted, nullptr, nullptr);
     });
     const long programPeak = peakMemoryKilobytes();
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    const long readerPeak = children.ru_maxrss;
-
     const double exported = timedMedian(
         repetitions, [] {}, [&] { exportToNothing(access); });
     const std::vector<std::vector<QByteArray>> rows = filmBytes(fixture.tables.first());
@@ -129,6 +124,4 @@ void benchmarkAccessConversion(int films, int repetitions, const PrintRow& print
              QStringLiteral("mémoire maximale de la conversion Access (Mo), programme (avant : %1 Mo)")
                  .arg(before / 1024),
              double(programPeak) / 1024.0, 0);
-    printRow(films, QStringLiteral("mémoire maximale du lecteur Access (Mo)"), double(readerPeak) / 1024.0,
-             0);
 }
