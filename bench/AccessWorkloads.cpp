@@ -6,7 +6,6 @@
 #include "store/CatalogueScripts.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,30 +13,10 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace
 {
-
-double medianOf(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-double timedMedian(int repetitions, const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    return medianOf(std::move(times));
-}
 
 // Every film as the bytes the conversion stores: what the bare insert writes.
 std::vector<std::vector<QByteArray>> filmBytes(const Jet::Table& films)
@@ -92,7 +71,7 @@ void exportToNothing(const QString& access)
 
 } // namespace
 
-void benchmarkAccessConversion(int films, int repetitions, const PrintRow& printRow)
+void benchmarkAccessConversion(int films, const LoanWorkloads::Timing& timedMedian, const PrintRow& printRow)
 {
     QTemporaryDir folder;
     const Jet::Fixture fixture = Jet::benchmarkFixture(films);
@@ -106,14 +85,13 @@ void benchmarkAccessConversion(int films, int repetitions, const PrintRow& print
     }
     const long before = peakMemoryKilobytes();
     resetPeakMemory();
-    const double program = timedMedian(repetitions, removeConverted, [&] {
+    const double program = timedMedian(removeConverted, [&] {
         AccessConversion::convert(access, converted, nullptr, nullptr);
     });
     const long programPeak = peakMemoryKilobytes();
-    const double exported = timedMedian(
-        repetitions, [] {}, [&] { exportToNothing(access); });
+    const double exported = timedMedian([] {}, [&] { exportToNothing(access); });
     const std::vector<std::vector<QByteArray>> rows = filmBytes(fixture.tables.first());
-    const double inserted = timedMedian(repetitions, removeConverted, [&] { bareInsert(converted, rows); });
+    const double inserted = timedMedian(removeConverted, [&] { bareInsert(converted, rows); });
     printRow(
         films,
         QStringLiteral("conversion d'une liste Access Jet 4 (SQLite nu : mdb-export %1 ms + insertion %2 ms)")

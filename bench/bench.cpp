@@ -716,7 +716,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--access")) {
-        benchmarkAccessConversion(arguments.at(2).toInt(), arguments.at(3).toInt(), printRow);
+        const int repetitions = arguments.at(3).toInt();
+        benchmarkAccessConversion(
+            arguments.at(2).toInt(),
+            [repetitions](const auto& prepare, const auto& work) { return median(repetitions, prepare, work); },
+            printRow);
         return 0;
     }
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--one-size")) {
