@@ -290,8 +290,7 @@ void Liste::Command3_Click()
 {
     if (m_text1->text().trimmed().toDouble() <= 1)
         return showLastFilmKept();
-    if (MessageBox::show(this, deletionQuestion(),
-                         QStringLiteral("Effacement..."), MessageBox::Icon::None,
+    if (MessageBox::show(this, deletionQuestion(), QStringLiteral("Effacement..."), MessageBox::Icon::None,
                          MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return;
     QString error;

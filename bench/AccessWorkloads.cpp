@@ -85,9 +85,8 @@ void benchmarkAccessConversion(int films, const LoanWorkloads::Timing& timedMedi
     }
     const long before = peakMemoryKilobytes();
     resetPeakMemory();
-    const double program = timedMedian(removeConverted, [&] {
-        AccessConversion::convert(access, converted, nullptr, nullptr);
-    });
+    const double program =
+        timedMedian(removeConverted, [&] { AccessConversion::convert(access, converted, nullptr, nullptr); });
     const long programPeak = peakMemoryKilobytes();
     const double exported = timedMedian([] {}, [&] { exportToNothing(access); });
     const std::vector<std::vector<QByteArray>> rows = filmBytes(fixture.tables.first());

@@ -3,9 +3,9 @@
 #include "app/Intro.h"
 #include "app/Liste.h"
 #include "app/Startup.h"
+#include "bench/AccessWorkloads.h"
 #include "bench/BareCatalogue.h"
 #include "bench/CatalogueGenerator.h"
-#include "bench/AccessWorkloads.h"
 #include "bench/ImportWorkloads.h"
 #include "bench/LoanWorkloads.h"
 #include "bench/Workloads.h"
@@ -719,7 +719,9 @@ int main(int argc, char** argv)
         const int repetitions = arguments.at(3).toInt();
         benchmarkAccessConversion(
             arguments.at(2).toInt(),
-            [repetitions](const auto& prepare, const auto& work) { return median(repetitions, prepare, work); },
+            [repetitions](const auto& prepare, const auto& work) {
+                return median(repetitions, prepare, work);
+            },
             printRow);
         return 0;
     }

@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-translations-l10n qtkeychain-qt6-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql libsqlite3-dev libicu-dev libzip-dev fonts-dejavu-core fonts-liberation
   mdbtools-dev)
-test_packages=(clang-14 libclang-rt-14-dev sqlite3 postgresql desktop-file-utils appstream dpkg-dev file
+test_packages=(clang-14 clang-format libclang-rt-14-dev sqlite3 postgresql desktop-file-utils appstream dpkg-dev file
                chromium chromium-driver python3-selenium mdbtools)
 package_packages=(dpkg-dev file)
 screenshot_packages=(xvfb x11-apps netpbm sqlite3)

@@ -114,5 +114,4 @@ bool createFromTemplate(const QString& templatePath, const QString& databasePath
     return false;
 }
 
-
 } // namespace ProgramFolder

@@ -24,5 +24,4 @@ bool provideCatalogue(QString* message);
 // start cut short never leaves half a catalogue; never replaces an existing file.
 bool createFromTemplate(const QString& templatePath, const QString& databasePath, QString* message);
 
-
 } // namespace ProgramFolder

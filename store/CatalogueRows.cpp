@@ -217,7 +217,8 @@ bool readCatalogueFile(const QString& path, CatalogueRows& rows, QString* error)
     rows = {};
     SqliteFile file(path, SQLITE_OPEN_READONLY);
     // One read transaction: the three tables as one moment of the list.
-    const bool read = file.exec("BEGIN") && file.read(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
+    const bool read = file.exec("BEGIN") &&
+                      file.read(CatalogueRows::filmColumns(), QStringLiteral("Films"), rows.films) &&
                       file.read(CatalogueRows::settingsColumns(), QStringLiteral("Données"), rows.settings) &&
                       (!file.hasTable(CatalogueRows::loansTable()) ||
                        file.read(CatalogueRows::loanColumns(), CatalogueRows::loansTable(), rows.loans));

@@ -259,11 +259,10 @@ bool FilmLoans::lend(qint64 film, const QString& borrower, const QDate& due, QSt
     QString refusal;
     for (int attempt = 0; attempt < 3 && refusal.isEmpty(); ++attempt) {
         reason.clear();
-        if (m_connection.execute(
-                lendingSql(),
-                {QString::number(film), name, storedTime(QDateTime::currentDateTimeUtc()),
-                 dueText.isEmpty() ? QVariant() : QVariant(dueText)},
-                &reason) == 1) {
+        if (m_connection.execute(lendingSql(),
+                                 {QString::number(film), name, storedTime(QDateTime::currentDateTimeUtc()),
+                                  dueText.isEmpty() ? QVariant() : QVariant(dueText)},
+                                 &reason) == 1) {
             if (number)
                 *number = lastLoanNumber();
             reload();

@@ -113,7 +113,8 @@ void quietDriverSettings()
         return;
     static QTemporaryDir copy(QDir::temp().filePath(QStringLiteral("pelirex-odbc-XXXXXX")));
     QFile dataSources(QDir(systemFolder).filePath(QStringLiteral("odbc.ini")));
-    const QByteArray systemSources = dataSources.open(QIODevice::ReadOnly) ? dataSources.readAll() : QByteArray();
+    const QByteArray systemSources =
+        dataSources.open(QIODevice::ReadOnly) ? dataSources.readAll() : QByteArray();
     if (!copy.isValid() || !copyInto(copy.path(), QStringLiteral("odbcinst.ini"), *quiet) ||
         !copyInto(copy.path(), QStringLiteral("odbc.ini"), systemSources))
         return;

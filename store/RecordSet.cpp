@@ -682,8 +682,8 @@ bool RecordSet::takeRowsAfter(qint64 after, const QString& file, QString* error)
     // The rows held must be as stored: nobody else wrote to the table since
     // they were read, the import's one transaction apart.
     const QString expected = SqlDialect::markAfterOwnWrite(m_connection->engine(), m_changeMark);
-    const bool held = !expected.isEmpty() && m_pendingRow < 0 && !m_order.empty() &&
-                      changeMark(nullptr) == expected;
+    const bool held =
+        !expected.isEmpty() && m_pendingRow < 0 && !m_order.empty() && changeMark(nullptr) == expected;
     const QString mark = held ? expected : QString();
     if (mark.isEmpty() || !appendRowsAfter(after, file) || changeMark(nullptr) != mark)
         return reload(error);

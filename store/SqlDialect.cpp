@@ -3,7 +3,6 @@
 #include "store/Catalogue.h"
 #include "store/sqlite/SqlFunctions.h"
 
-
 namespace SqlDialect
 {
 

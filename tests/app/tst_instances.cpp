@@ -299,7 +299,8 @@ private Q_SLOTS:
             << QStringList{"modify", "Arrêté"}
             << QStringLiteral("Le film en cours de modification est resté tel qu'avant");
         QTest::newRow("suppression") << QStringList{"delete"}
-                                     << QStringLiteral("Le film en cours de suppression n'a pas été supprimé.");
+                                     << QStringLiteral(
+                                            "Le film en cours de suppression n'a pas été supprimé.");
         QTest::newRow("importation") << QStringList{"import", QFINDTESTDATA("../data/catalogue-export.csv")}
                                      << QStringLiteral("L'importation en cours n'a pas été enregistrée");
     }

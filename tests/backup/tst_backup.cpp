@@ -666,8 +666,9 @@ private Q_SLOTS:
 
         Film film{0, QStringLiteral("Nosferatu"), QStringLiteral("1H34"), QStringLiteral("1"), {}, {}};
         QVERIFY(liste->catalogue().addFilm(film));
-        QCOMPARE(sqliteValue(catalogue.databasePath(), QStringLiteral("SELECT group_concat(Titre) FROM Films")),
-                 QStringLiteral("Metropolis,Nosferatu"));
+        QCOMPARE(
+            sqliteValue(catalogue.databasePath(), QStringLiteral("SELECT group_concat(Titre) FROM Films")),
+            QStringLiteral("Metropolis,Nosferatu"));
     }
 
     // A catalogue of an earlier version comes back as an ordinary SQLite file;

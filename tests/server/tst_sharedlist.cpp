@@ -47,7 +47,8 @@ QString scalarOn(const QString& connectionText, const QString& sql, QString* err
 {
     OdbcApi::Connection connection;
     OdbcApi::Statement statement(connection);
-    if (!connection.open(connectionText, error) || !statement.execute(sql, {}, error) || !statement.fetch(error))
+    if (!connection.open(connectionText, error) || !statement.execute(sql, {}, error) ||
+        !statement.fetch(error))
         return {};
     return statement.value(0).toString();
 }
@@ -118,8 +119,9 @@ private Q_SLOTS:
             OdbcApi::Transaction transaction(other);
             return transaction.begin() &&
                    other.execute(QStringLiteral("INSERT INTO \"Films\" (\"Titre\") VALUES ('Prêté')")) == 1 &&
-                   other.execute(QStringLiteral("INSERT INTO \"Prêts\" (\"Film\", \"Emprunteur\", \"Prêté le\") "
-                                                "VALUES (lastval(), 'Marie', '2026-01-01T10:00:00')")) == 1 &&
+                   other.execute(
+                       QStringLiteral("INSERT INTO \"Prêts\" (\"Film\", \"Emprunteur\", \"Prêté le\") "
+                                      "VALUES (lastval(), 'Marie', '2026-01-01T10:00:00')")) == 1 &&
                    transaction.commit();
         });
         QTemporaryDir folder;
@@ -170,15 +172,16 @@ private Q_SLOTS:
     // program is told so.
     void twoDeletionsOfTheLastTwoFilmsLeaveOneAtRepeatableRead()
     {
-        TestCatalogue catalogue(TestCatalogue::settingsSql() +
-                                TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"),
-                                                         QStringLiteral("Brazil|2H12|1")}));
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() +
+            TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
         const QString direct = catalogue.serverConnectionText();
         QVERIFY(runOn(direct, QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation = "
                                              "'repeatable read'")
                                   .arg(catalogue.serverDatabase())));
         const QString text = programText();
-        QCOMPARE(scalarOn(text, QStringLiteral("SHOW transaction_isolation")), QStringLiteral("read committed"));
+        QCOMPARE(scalarOn(text, QStringLiteral("SHOW transaction_isolation")),
+                 QStringLiteral("read committed"));
 
         // The deletions queue behind a lock held here, then go one after the other.
         OdbcApi::Connection holder;
@@ -217,9 +220,9 @@ private Q_SLOTS:
     // number commits last. The list sees both changes.
     void theChangeMarkSeesACommitThatBeganFirst()
     {
-        TestCatalogue catalogue(TestCatalogue::settingsSql() +
-                                TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"),
-                                                         QStringLiteral("Brazil|2H12|1")}));
+        TestCatalogue catalogue(
+            TestCatalogue::settingsSql() +
+            TestCatalogue::filmsSql({QStringLiteral("Alien|1H57|2"), QStringLiteral("Brazil|2H12|1")}));
         const QString direct = catalogue.serverConnectionText();
         OdbcApi::Connection list;
         QVERIFY(list.open(programText()));
@@ -234,7 +237,8 @@ private Q_SLOTS:
                                          "WHERE \"Titre\" = 'Alien' RETURNING pg_sleep(4)"));
         });
         QTRY_COMPARE_WITH_TIMEOUT(
-            scalarOn(direct, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'")),
+            scalarOn(direct,
+                     QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'")),
             QStringLiteral("1"), 10000);
         QVERIFY(runOn(direct, QStringLiteral("UPDATE \"Films\" SET \"Titre\" = 'Brazil (1985)' "
                                              "WHERE \"Titre\" = 'Brazil'")));
@@ -282,7 +286,8 @@ private Q_SLOTS:
             films.attach(&connection, QStringLiteral("Films"));
             QVERIFY2(films.reload(&error), qPrintable(error));
             const int before = films.RecordCount();
-            QVERIFY(films.AddNew() && films.setField(QStringLiteral("Titre"), QStringLiteral("Delicatessen")));
+            QVERIFY(films.AddNew() &&
+                    films.setField(QStringLiteral("Titre"), QStringLiteral("Delicatessen")));
             QVERIFY2(films.Update(&error), qPrintable(error));
             QCOMPARE(films.RecordCount(), before + 1);
             QCOMPARE(films.field(QStringLiteral("Titre")), QStringLiteral("Delicatessen"));

@@ -344,10 +344,11 @@ void tst_soak::nothingReportedSavedIsLost()
         if (!repeatableRead && m_clock.elapsed() >= qint64(seconds) * 500) {
             OdbcApi::Statement setting(m_sampler);
             // Tried again at the next sample while the server is stopped.
-            repeatableRead = m_sampler.reopenIfLost() &&
-                             setting.execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation "
-                                                            "= 'repeatable read'")
-                                                 .arg(catalogue.serverDatabase()));
+            repeatableRead =
+                m_sampler.reopenIfLost() &&
+                setting.execute(QStringLiteral("ALTER DATABASE %1 SET default_transaction_isolation "
+                                               "= 'repeatable read'")
+                                    .arg(catalogue.serverDatabase()));
         }
         if (const int films = sampleFilmCount(); films >= 0) {
             m_fewestFilms = std::min(m_fewestFilms, films);
@@ -475,7 +476,8 @@ void tst_soak::nothingReportedSavedIsLost()
     for (const auto& [message, count] : failureKinds)
         qInfo().noquote() << QStringLiteral("soak failures: %1 x %2").arg(count).arg(message);
     for (const auto& [detail, count] : unexplained)
-        qInfo().noquote() << QStringLiteral("soak failures told without a cause: %1 x %2").arg(count).arg(detail);
+        qInfo().noquote()
+            << QStringLiteral("soak failures told without a cause: %1 x %2").arg(count).arg(detail);
     QVERIFY(repeatableRead);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     QVERIFY(writes > 0 && stopsDone >= 1);

@@ -5,10 +5,10 @@
 // check_page.py then opens the page in a real browser and compares.
 #include "app/Liste.h"
 #include "exchange/ListExport.h"
-#include "store/FilmSearch.h"
 #include "services/DataGrid.h"
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
+#include "store/FilmSearch.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
 
@@ -232,8 +232,7 @@ QJsonArray gridRows(const DataGrid& grid, QList<int> shown)
     return rows;
 }
 
-QJsonArray searched(FilmSearch& query, SearchMode mode, const QStringList& texts,
-                    const QJsonArray& wholeList)
+QJsonArray searched(FilmSearch& query, SearchMode mode, const QStringList& texts, const QJsonArray& wholeList)
 {
     QJsonArray searches;
     for (const QString& text : texts) {

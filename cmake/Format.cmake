@@ -1,0 +1,20 @@
+# Checks (MODE=check) or applies (MODE=fix) .clang-format on every C++ source
+# of the project. Run as a script, so that a file added since the last
+# configuration is covered too.
+if(NOT CLANG_FORMAT OR NOT SOURCE_DIR)
+  message(FATAL_ERROR "usage: cmake -DCLANG_FORMAT=... -DSOURCE_DIR=... -DMODE=check|fix -P Format.cmake")
+endif()
+set(folders about app backup bench columns editing exchange loans report search services store tests)
+set(sources ${SOURCE_DIR}/main.cpp)
+foreach(folder ${folders})
+  file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  list(APPEND sources ${found})
+endforeach()
+if(MODE STREQUAL "fix")
+  execute_process(COMMAND ${CLANG_FORMAT} -i ${sources} RESULT_VARIABLE result)
+else()
+  execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources} RESULT_VARIABLE result)
+endif()
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "clang-format found files that differ from .clang-format: run `cmake --build <build> --target format`")
+endif()
