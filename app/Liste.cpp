@@ -45,6 +45,7 @@ Liste::Liste(QWidget* parent) : QMainWindow(parent), m_catalogue(ProgramFolder::
     setWindowTitle(QStringLiteral("PELIREX - Liste des films DivX"));
     // Settings that someone else changed, or that a conflict brought back, show at once.
     connect(&m_catalogue, &CatalogueSession::settingsChanged, this, &Liste::showStoredColumns);
+    connect(&m_catalogue, &CatalogueSession::filmsChanged, this, &Liste::followFilms);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { storePendingSettings(); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { storePendingSettings(); });
 }
@@ -54,7 +55,7 @@ Liste::~Liste()
     // The grid outlives the catalogue, whose rows it shows, by a moment.
     m_catalogue.close(nullptr, true);
     if (m_dataGrid1)
-        m_dataGrid1->setRecordSet(nullptr);
+        m_dataGrid1->setFilmList(nullptr);
 }
 
 bool Liste::openCatalogue(QString* error)
@@ -93,7 +94,7 @@ bool Liste::Form_Load()
         if (!m_catalogue.accessConversion().isEmpty())
             MessageBox::show(this, m_catalogue.accessConversion(), MessageBox::programTitle(),
                              MessageBox::Icon::Information);
-        if (m_catalogue.films().RecordCount() == 0)
+        if (m_catalogue.films().count() == 0)
             MessageBox::show(
                 this, QStringLiteral("La liste ne contient aucun film.\r\nAjoutez-en un avec « Nouveau »."),
                 MessageBox::programTitle(), MessageBox::Icon::Information);
@@ -137,15 +138,15 @@ bool Liste::runStartupSteps()
 {
     if (!m_catalogue.isOpen())
         return false;
-    m_catalogue.films().MoveLast(); // an empty list is opened, and said so once shown
-    RefreshFilmCount();
+    RefreshFilmCount(); // an empty list is opened, and said so once shown
     if (!settingsRow().setSortOrder(SortOrder::ByTitles))
         return false;
     setSortChecks(true);
     if (!appendExtraColumns())
         return false;
-    return m_catalogue.films().Update() && m_catalogue.filmsControl().Refresh() &&
-           m_catalogue.films().setSort(titlesAsLoaded());
+    // The list just read opens on its first film as stored, in the order of titles.
+    m_catalogue.setCurrentRow(0);
+    return m_catalogue.sortFilms(titlesAsLoaded());
 }
 
 void Liste::prepareToShow()
@@ -161,7 +162,7 @@ void Liste::prepareToShow()
 bool Liste::appendExtraColumns()
 {
     const SettingsRow settings = settingsRow();
-    const RecordSet& films = m_catalogue.films();
+    const FilmList& films = m_catalogue.films();
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& entry = m_extraColumns[static_cast<size_t>(i - 1)];
         if (!settings.readExtraColumn(i, entry))
@@ -222,15 +223,30 @@ QString Liste::filmCountText() const
 
 void Liste::RefreshFilmCount()
 {
-    RecordSet& films = m_catalogue.films();
-    films.MoveLast();
-    writeCount(films.RecordCount());
+    const int count = m_catalogue.films().count();
+    m_catalogue.setCurrentRow(count - 1);
+    writeCount(count);
 }
 
 void Liste::ApplyCurrentSort()
 {
-    m_catalogue.films().setSort(m_trietitre->isChecked() ? Catalogue::byTitles()
-                                                         : Catalogue::byRunningTimes());
+    m_catalogue.sortFilms(m_trietitre->isChecked() ? Catalogue::byTitles() : Catalogue::byRunningTimes());
+}
+
+// The list follows every change of the catalogue's films: in its order again,
+// the film written (or the one current before a new reading) current, else the
+// last one; a deletion leaves the order and the film after the one deleted.
+void Liste::followFilms(CatalogueSession::FilmsChange change, qint64 film)
+{
+    if (change == CatalogueSession::FilmsChange::Removed) {
+        writeCount(m_catalogue.films().count());
+        return;
+    }
+    ApplyCurrentSort();
+    if (m_catalogue.setCurrentFilm(film))
+        writeCount(m_catalogue.films().count());
+    else
+        RefreshFilmCount();
 }
 
 void Liste::setSortChecks(bool byTitles)
@@ -241,7 +257,7 @@ void Liste::setSortChecks(bool byTitles)
 
 void Liste::sortBy(SortOrder order, const QString& sortText)
 {
-    m_catalogue.films().setSort(sortText);
+    m_catalogue.sortFilms(sortText);
     settingsRow().setSortOrder(order);
     setSortChecks(order == SortOrder::ByTitles);
 }
@@ -296,14 +312,13 @@ void Liste::Command3_Click()
     QString error;
     // On a shared list the database itself keeps the last film, whatever this window counted.
     if (!m_catalogue.deleteCurrentFilm(&error)) {
-        if (m_catalogue.films().lastDeleteKeptLastRow()) {
+        if (m_catalogue.lastDeleteKeptLastFilm()) {
             showOthersChanges();
             showLastFilmKept();
         } else {
             showRefusedDeletion(error);
         }
     }
-    writeCount(m_catalogue.films().RecordCount());
 }
 
 void Liste::Command1_Click()
@@ -364,12 +379,8 @@ void Liste::showOthersChanges()
     if (m_catalogue.settingsChangedElsewhere())
         m_catalogue.reloadSettings();
     m_catalogue.loans().reload();
-    if (!m_catalogue.films().changedElsewhere() || !m_catalogue.refreshFilms())
-        return;
-    const qint64 current = m_catalogue.films().currentKey();
-    ApplyCurrentSort();
-    RefreshFilmCount();
-    m_catalogue.films().moveToKey(current);
+    if (m_catalogue.filmsChangedElsewhere())
+        m_catalogue.refreshFilms();
 }
 
 void Liste::mnuexport_Click()

@@ -31,11 +31,14 @@ public:
     CatalogueSession& catalogue() override { return m_catalogue; }
     DataGrid& DataGrid1() override { return *m_dataGrid1; }
     ExtraColumns& extraColumns() override { return m_extraColumns; }
-    void RefreshFilmCount() override;
-    void ApplyCurrentSort() override;
     QWidget* dialogParent() override { return this; }
     bool closeCatalogue(QString* error = nullptr) override;
     bool reopenCatalogue(QString* error = nullptr) override;
+
+    // The list's last film becomes current, and the count shows the films.
+    void RefreshFilmCount();
+    // The list takes the order the sort entries' check marks show.
+    void ApplyCurrentSort();
 
     const QString& databasePath() const { return m_databasePath; }
     QString filmCountText() const;
@@ -102,6 +105,7 @@ private:
     void showStoredColumns();
     void tellConversionProblemOnce();
     void writeCount(int count);
+    void followFilms(CatalogueSession::FilmsChange change, qint64 film);
     bool openCatalogue(QString* error = nullptr);
     bool failedOnServer();
     void showRefusedDeletion(const QString& error);

@@ -105,7 +105,8 @@ void Liste::buildControls()
     m_label2->setStyleSheet(QStringLiteral("color: white; background-color: #808080;"));
 
     m_dataGrid1 = new DataGrid(m_client);
-    m_dataGrid1->setRecordSet(&m_catalogue.films());
+    m_dataGrid1->setFilmList(&m_catalogue.films());
+    connect(m_dataGrid1, &DataGrid::currentRowChosen, &m_catalogue, &CatalogueSession::setCurrentRow);
     markLentFilms();
     m_dataGrid1->setObjectName(QStringLiteral("DataGrid1"));
     m_dataGrid1->setGeometry(Twips::rect(240, 600, 8175, 5175));

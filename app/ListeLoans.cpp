@@ -8,9 +8,7 @@
 void Liste::markLentFilms()
 {
     m_dataGrid1->setRowMarks([this](int row) -> std::pair<QString, QString> {
-        const RecordSet& films = m_catalogue.films();
-        const qint64 film = films.valueAt(row, films.fieldIndex(Catalogue::Film::number())).toLongLong();
-        const std::optional<Loan> loan = m_catalogue.loans().outLoan(film);
+        const std::optional<Loan> loan = m_catalogue.loans().outLoan(m_catalogue.films().keyAt(row));
         if (!loan)
             return {};
         QString tip = QStringLiteral("Prêté à %1 depuis le %2")

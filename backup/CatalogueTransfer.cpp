@@ -28,7 +28,7 @@ int reported(int error, QWidget* parent)
 
 bool storePendingWrites(MainListAccess& liste)
 {
-    return liste.catalogue().films().Update() && liste.catalogue().settingsControl().Recordset().Update();
+    return liste.catalogue().storePendingChanges();
 }
 
 std::function<void()>& beforeReplace()
@@ -225,10 +225,8 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
         return error;
     }
     // Settings that cannot be stored belong to the list being replaced.
-    if (!storePendingWrites(liste)) {
-        liste.catalogue().films().CancelUpdate();
-        liste.catalogue().settingsControl().Recordset().CancelUpdate();
-    }
+    if (!storePendingWrites(liste))
+        liste.catalogue().dropPendingChanges();
     if (onServer(liste)) {
         const int outcome = restoreServer(liste, restored.stagedPath(), parent);
         tellAccessBackup(access, outcome, parent);

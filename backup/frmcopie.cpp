@@ -8,7 +8,6 @@
 #include "services/PictureButton.h"
 #include "services/ProgramFolder.h"
 #include "services/Twips.h"
-#include "store/DataControl.h"
 
 #include <QDir>
 #include <QFileInfo>

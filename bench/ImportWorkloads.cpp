@@ -195,7 +195,7 @@ double tellicoOpening(const QString& archive, QString* why)
 
 void benchmarkDuplicateSearch(int size, int repetitions, Liste& liste, const PrintRow& printRow)
 {
-    const RecordSet& films = liste.catalogue().films();
+    const FilmList& films = liste.catalogue().films();
     size_t pairs = 0;
     std::vector<double> searches;
     std::vector<double> windows;

@@ -110,15 +110,13 @@ void drawLoansWindow(Liste& liste, const QString& database, const Timing& time, 
 {
     BareLoans bare(database);
     bare.exec("BEGIN");
-    const RecordSet& films = liste.catalogue().films();
-    const int count = std::min(openLoans, films.RecordCount());
-    const int number = films.fieldIndex(Catalogue::Film::number());
+    const FilmList& films = liste.catalogue().films();
+    const int count = std::min(openLoans, films.count());
     for (int i = 0; i < count; ++i) {
         // One film in ten is late.
         const QByteArray due =
             QDate::currentDate().addDays(i % 10 == 0 ? -3 : 20).toString(Qt::ISODate).toUtf8();
-        bare.lend(films.valueAt(i, number).toLongLong(), "Emprunteur " + QByteArray::number(i % 37), now(),
-                  due);
+        bare.lend(films.keyAt(i), "Emprunteur " + QByteArray::number(i % 37), now(), due);
     }
     bare.exec("COMMIT");
     FilmLoans& loans = liste.catalogue().loans();

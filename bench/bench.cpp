@@ -319,8 +319,6 @@ void benchmarkImport(int size, int repetitions, Liste& liste, BareCatalogue& bar
         // it does when it comes back to the front: the import starts from a
         // list that is the table's, as a user's does.
         liste.catalogue().refreshFilms();
-        liste.ApplyCurrentSort();
-        liste.RefreshFilmCount();
         csv = "Titre,Durée\n";
         ++run;
         for (int i = 0; i < size; ++i)
@@ -501,7 +499,7 @@ int saverProbe(const QString& folder, const QString& dataSource, int seed)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) {
-        liste->DataGrid1().view()->selectRow(random.bounded(liste->catalogue().films().RecordCount()));
+        liste->DataGrid1().view()->selectRow(random.bounded(liste->catalogue().films().count()));
         settle();
         modifyFilmAsModifyDialog(
             *liste, QStringLiteral("Film du programme %1, n° %2").arg(seed).arg(saved + refused));

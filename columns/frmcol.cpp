@@ -6,7 +6,6 @@
 #include "services/MessageBox.h"
 #include "services/Twips.h"
 #include "store/Catalogue.h"
-#include "store/DataControl.h"
 #include "store/FailureReason.h"
 
 #include <QCheckBox>
@@ -178,12 +177,11 @@ void frmcol::Check_Click(int i)
 
 void frmcol::fillFromSettings()
 {
-    RecordSet& settings = m_liste.catalogue().settingsControl().Recordset();
+    const SettingsRow settings = m_liste.settingsRow();
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         ExtraColumnSetting& stored = m_liste.extraColumns()[static_cast<size_t>(i - 1)];
         // A field that cannot be read leaves its text null, and its row unticked.
-        SettingsRow(settings).readExtraColumn(i, stored);
-        settings.MoveLast();
+        settings.readExtraColumn(i, stored);
         Row& entry = row(i);
         entry.check->setChecked(SettingsRow::tickedInColumnDialog(stored.visible));
         entry.nom->setEditText(stored.nom);
@@ -243,8 +241,8 @@ void frmcol::Command2_Click()
     removeExtraColumns();
     storeSettings();
     addExtraColumns(widths);
+    // The list, read again, takes its order back from the main window.
     m_liste.catalogue().refreshFilms();
-    m_liste.ApplyCurrentSort();
     saveSettings();
     accept();
 }
@@ -300,7 +298,7 @@ void frmcol::storeSettings()
 void frmcol::addExtraColumns(const Widths& widths)
 {
     DataGrid& grid = m_liste.DataGrid1();
-    const RecordSet& films = m_liste.catalogue().films();
+    const FilmList& films = m_liste.catalogue().films();
     for (int i = 1; i <= Catalogue::extraColumnCount; ++i) {
         const Row& entry = row(i);
         grid.appendColumn(entry.nom->currentText(), films.fieldName(Catalogue::Film::extra(i)),

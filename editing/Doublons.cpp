@@ -77,7 +77,7 @@ void Doublons::open(MainListAccess& liste, const std::function<void()>& deleteCu
 
 void Doublons::showPairs()
 {
-    const RecordSet& films = m_liste.catalogue().films();
+    const FilmList& films = m_liste.catalogue().films();
     const std::vector<DuplicateKey::Pair> pairs = DuplicateKey::pairsAmong(films);
     m_pairs->setPairs(films, pairs);
     const auto probable = std::ranges::count_if(pairs, [](const DuplicateKey::Pair& pair) {
@@ -112,7 +112,7 @@ bool Doublons::selectChosenFilm()
     const int row = chosenRow();
     if (row < 0)
         return false;
-    if (m_liste.catalogue().films().moveToKey(m_pairs->keyAt(row)))
+    if (m_liste.catalogue().setCurrentFilm(m_pairs->keyAt(row)))
         return true;
     MessageBox::show(this, QStringLiteral("Ce film n'est plus dans la liste."), MessageBox::programTitle(),
                      MessageBox::Icon::Information);

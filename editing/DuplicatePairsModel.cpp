@@ -1,21 +1,17 @@
 #include "editing/DuplicatePairsModel.h"
 
-#include "store/Catalogue.h"
-#include "store/RecordSet.h"
+#include "store/FilmList.h"
 
 #include <QStringList>
 
-void DuplicatePairsModel::setPairs(const RecordSet& films, const std::vector<DuplicateKey::Pair>& pairs)
+void DuplicatePairsModel::setPairs(const FilmList& films, const std::vector<DuplicateKey::Pair>& pairs)
 {
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(pairs.size() * 2);
-    const int title = films.fieldIndex(Catalogue::Film::title());
-    const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
-    const int cdCount = films.fieldIndex(Catalogue::Film::cdCount());
     const auto rowOf = [&](int position, const QString& likeness) {
-        return Row{films.keyAt(position), likeness, films.valueAt(position, title),
-                   films.valueAt(position, runningTime), films.valueAt(position, cdCount)};
+        const Film film = films.filmAt(position);
+        return Row{film.number, likeness, film.title, film.runningTime, film.cdCount};
     };
     for (const DuplicateKey::Pair& pair : pairs) {
         const bool probable = pair.likeness == DuplicateKey::Likeness::Probable;

@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 #include <vector>
 
-class RecordSet;
+class FilmList;
 
 // The films of the duplicate pairs of a list, two rows a pair, as the list held
 // them when the pairs were found: what kind of duplicate (on the first row of
@@ -17,7 +17,7 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setPairs(const RecordSet& films, const std::vector<DuplicateKey::Pair>& pairs);
+    void setPairs(const FilmList& films, const std::vector<DuplicateKey::Pair>& pairs);
     qint64 keyAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -7,7 +7,6 @@
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
-#include "store/DataControl.h"
 #include "store/FailureReason.h"
 
 #include <QComboBox>
@@ -313,7 +312,7 @@ bool FilmDialog::storeNewFilm(Film film)
         reportRefusedSave(error);
         return false;
     }
-    reloadFilmList();
+    reportListNotReread(error);
     return true;
 }
 
@@ -324,15 +323,13 @@ void FilmDialog::reportRefusedSave(const QString& reason)
         MessageBox::programTitle(), MessageBox::Icon::Critical);
 }
 
-void FilmDialog::reloadFilmList()
+void FilmDialog::reportListNotReread(const QString& reason)
 {
-    QString error;
-    if (!m_liste.catalogue().refreshFilms(&error)) {
-        MessageBox::show(
-            this,
-            QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +
-                FailureReason::explain(error),
-            MessageBox::programTitle(), MessageBox::Icon::Critical);
-    }
-    m_liste.ApplyCurrentSort();
+    if (reason.isEmpty())
+        return;
+    MessageBox::show(
+        this,
+        QStringLiteral("Le film est enregistré, mais la liste des films n'a pas pu être relue :\r\n") +
+            FailureReason::explain(reason),
+        MessageBox::programTitle(), MessageBox::Icon::Critical);
 }

@@ -54,11 +54,12 @@ protected:
     // Centres the dialog on the screen as it stands after loading.
     void placeOnScreen();
 
-    // Adds the film and shows the list again in its sort order. A refused film
+    // Adds the film, which the main list then shows as current. A refused film
     // is explained; false then.
     bool storeNewFilm(Film film);
-    // Reads the list again after a change and shows it in its sort order.
-    void reloadFilmList();
+    // A film was stored but the list could not be read again (reason, empty
+    // when it was): the user is told that only the reading failed.
+    void reportListNotReread(const QString& reason);
     void reportRefusedSave(const QString& reason);
     // Both dialogs refuse a wrongly shaped running time with the same message.
     void showBadRunningTime();

@@ -118,7 +118,7 @@ void Modif::Command2_Click()
     QString error;
     Film current;
     if (m_liste.catalogue().saveFilm(editedFilm(), m_read, &error, &current)) {
-        reloadFilmList();
+        reportListNotReread(error);
         accept();
         return;
     }
@@ -127,7 +127,6 @@ void Modif::Command2_Click()
     // Someone else changed the film: the boxes the user did not edit take its
     // values now, and a new « OK » stores this user's own changes knowingly.
     showCurrentValues(current);
-    m_liste.ApplyCurrentSort();
     MessageBox::show(this, error, MessageBox::programTitle(), MessageBox::Icon::Critical);
 }
 

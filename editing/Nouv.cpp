@@ -134,9 +134,11 @@ void Nouv::duree_GotFocus()
     m_duree->clear();
 }
 
+// However it closes, the dialog leaves the list's last film current.
 void Nouv::Form_Unload()
 {
-    m_liste.RefreshFilmCount();
+    CatalogueSession& catalogue = m_liste.catalogue();
+    catalogue.setCurrentRow(catalogue.films().count() - 1);
 }
 
 void Nouv::done(int result)

@@ -351,15 +351,7 @@ bool confirmed(const QString& planSummary, size_t films, QWidget* parent)
 bool showStoredFilms(MainListAccess& liste, QString* error)
 {
     CatalogueSession& catalogue = liste.catalogue();
-    if (catalogue.films().isCurrent())
-        return true;
-    const qint64 current = catalogue.films().currentKey();
-    if (!catalogue.refreshFilms(error))
-        return false;
-    liste.ApplyCurrentSort();
-    liste.RefreshFilmCount();
-    catalogue.films().moveToKey(current);
-    return true;
+    return catalogue.filmsAreCurrent() || catalogue.refreshFilms(error);
 }
 
 // The main window shows the new films, numbered above after, as the film
@@ -369,8 +361,6 @@ void showAddedFilms(MainListAccess& liste, qint64 after, qsizetype added)
     QWidget* parent = liste.dialogParent();
     QString error;
     const bool reread = liste.catalogue().takeAddedFilms(after, &error);
-    liste.ApplyCurrentSort();
-    liste.RefreshFilmCount();
     const QString done =
         counted(added, QStringLiteral("film a été ajouté"), QStringLiteral("films ont été ajoutés")) +
         QStringLiteral(" à la liste.");
@@ -426,14 +416,11 @@ QList<ListExport::AddedColumn> loanColumns(MainListAccess& liste)
             exportTitle, MessageBox::Icon::Question, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return {};
     const auto column = [&liste](const QString& caption, QString (*text)(const Loan&)) {
-        return ListExport::AddedColumn{
-            caption, [&liste, text](int row) {
-                const RecordSet& films = liste.catalogue().films();
-                const qint64 film =
-                    films.valueAt(row, films.fieldIndex(Catalogue::Film::number())).toLongLong();
-                const std::optional<Loan> loan = liste.catalogue().loans().outLoan(film);
-                return loan ? text(*loan) : QString();
-            }};
+        return ListExport::AddedColumn{caption, [&liste, text](int row) {
+                                           const std::optional<Loan> loan = liste.catalogue().loans().outLoan(
+                                               liste.catalogue().films().keyAt(row));
+                                           return loan ? text(*loan) : QString();
+                                       }};
     };
     return {column(QStringLiteral("Prêté à"), [](const Loan& loan) { return loan.borrower; }),
             // The local time with its offset: readable, and the same instant wherever it is read.
@@ -450,11 +437,10 @@ QList<ListExport::AddedColumn> loanColumns(MainListAccess& liste)
 QHash<int, Loan> loansByRow(CatalogueSession& catalogue)
 {
     const QHash<qint64, Loan>& out = catalogue.loans().out();
-    const RecordSet& films = catalogue.films();
-    const int number = films.fieldIndex(Catalogue::Film::number());
+    const FilmList& films = catalogue.films();
     QHash<int, Loan> loans;
-    for (int row = 0; !out.isEmpty() && row < films.RecordCount(); ++row) {
-        const auto loan = out.constFind(films.valueAt(row, number).toLongLong());
+    for (int row = 0; !out.isEmpty() && row < films.count(); ++row) {
+        const auto loan = out.constFind(films.keyAt(row));
         if (loan != out.constEnd())
             loans.insert(row, *loan);
     }

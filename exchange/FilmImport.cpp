@@ -185,20 +185,18 @@ bool FilmImport::findDuplicate(const Film& film, const QString& key, ImportPlan:
 bool FilmImport::readExistingFilms(CatalogueSession& session, QString* error)
 {
     // The main list holds every film, unless someone else changed the table or a change is pending.
-    if (!session.films().isCurrent() && !session.refreshFilms(error))
+    if (!session.filmsAreCurrent() && !session.refreshFilms(error))
         return false;
-    const RecordSet& films = session.films();
-    const int title = films.fieldIndex(Catalogue::Film::title());
-    const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
+    const FilmList& films = session.films();
     std::vector<QString> titles;
-    titles.reserve(static_cast<size_t>(films.RecordCount()));
-    for (int position = 0; position < films.RecordCount(); ++position)
-        titles.push_back(films.valueAt(position, title));
+    titles.reserve(static_cast<size_t>(films.count()));
+    for (int row = 0; row < films.count(); ++row)
+        titles.push_back(films.titleAt(row));
     const std::vector<QString> keys = DuplicateKey::ofEach(titles);
     m_known.reserve(titles.size());
-    for (int position = 0; position < films.RecordCount(); ++position) {
-        const auto index = static_cast<size_t>(position);
-        remember(keys[index], titles[index], films.valueAt(position, runningTime), 0);
+    for (int row = 0; row < films.count(); ++row) {
+        const auto index = static_cast<size_t>(row);
+        remember(keys[index], titles[index], films.runningTimeAt(row), 0);
     }
     return true;
 }

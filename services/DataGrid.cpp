@@ -1,7 +1,7 @@
 #include "services/DataGrid.h"
 
 #include "services/Twips.h"
-#include "store/RecordSet.h"
+#include "store/FilmList.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -40,7 +40,7 @@ public:
 
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() || !m_grid.m_recordSet ? 0 : m_grid.m_recordSet->RecordCount();
+        return parent.isValid() || !m_grid.m_films ? 0 : m_grid.m_films->count();
     }
     int columnCount(const QModelIndex& parent) const override
     {
@@ -95,24 +95,25 @@ public:
         }
     }
 
-    void connectRecordSet(RecordSet& set)
+    void connectFilms(const FilmList& films)
     {
-        connect(&set, &RecordSet::aboutToReset, this, [this] {
+        connect(&films, &FilmList::aboutToReset, this, [this] {
             m_grid.rememberColumnWidths();
             beginResetModel();
         });
-        connect(&set, &RecordSet::reset, this, [this] {
+        connect(&films, &FilmList::reset, this, [this] {
             m_grid.rebindColumns();
             endResetModel();
             m_grid.restoreColumnState();
         });
-        connect(&set, &RecordSet::rowAboutToBeRemoved, this,
+        connect(&films, &FilmList::rowAboutToBeRemoved, this,
                 [this](int position) { beginRemoveRows({}, position, position); });
-        connect(&set, &RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
-        connect(&set, &RecordSet::rowAboutToBeInserted, this,
+        connect(&films, &FilmList::rowRemoved, this, [this] { endRemoveRows(); });
+        connect(&films, &FilmList::rowAboutToBeInserted, this,
                 [this](int position) { beginInsertRows({}, position, position); });
-        connect(&set, &RecordSet::rowInserted, this, [this] { endInsertRows(); });
-        connect(&set, &RecordSet::valueChanged, this, [this](int row, int field) { changeCell(row, field); });
+        connect(&films, &FilmList::rowInserted, this, [this] { endInsertRows(); });
+        connect(&films, &FilmList::valueChanged, this,
+                [this](int row, int field) { changeCell(row, field); });
     }
 
 private:
@@ -283,8 +284,8 @@ DataGrid::DataGrid(QWidget* parent)
     setMouseTracking(true);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (!m_following && m_recordSet && current.isValid())
-                    m_recordSet->setCurrentPosition(current.row());
+                if (!m_following && m_films && current.isValid())
+                    Q_EMIT currentRowChosen(current.row());
             });
 }
 
@@ -295,15 +296,14 @@ QTableView* DataGrid::view() const
     return m_view;
 }
 
-void DataGrid::setRecordSet(RecordSet* recordSet)
+void DataGrid::setFilmList(const FilmList* films)
 {
-    if (m_recordSet)
-        disconnect(m_recordSet, nullptr, m_model, nullptr);
-    m_recordSet = recordSet;
-    if (recordSet) {
-        m_model->connectRecordSet(*recordSet);
-        connect(recordSet, &RecordSet::currentChanged, m_model,
-                [this](int position) { followCurrentRow(position); });
+    if (m_films)
+        disconnect(m_films, nullptr, m_model, nullptr);
+    m_films = films;
+    if (films) {
+        m_model->connectFilms(*films);
+        connect(films, &FilmList::currentChanged, m_model, [this](int row) { followCurrentRow(row); });
     }
 }
 
@@ -402,13 +402,13 @@ QString DataGrid::columnCaption(int column) const
 
 bool DataGrid::setColumnDataField(int column, const QString& fieldName)
 {
-    // Design columns are bound before the record set opens; their fields are found when it reads its rows.
-    const bool unknownField = m_recordSet && m_recordSet->isOpen() && m_recordSet->fieldIndex(fieldName) < 0;
+    // Design columns are bound before the list is read; their fields are found when it reads its rows.
+    const bool unknownField = m_films && m_films->hasFields() && m_films->fieldIndex(fieldName) < 0;
     if (column < 0 || column >= columnCount() || fieldName.isEmpty() || unknownField)
         return false;
     auto& entry = m_columns[static_cast<size_t>(column)];
     entry.dataField = fieldName;
-    entry.fieldIndex = m_recordSet ? m_recordSet->fieldIndex(fieldName) : -1;
+    entry.fieldIndex = m_films ? m_films->fieldIndex(fieldName) : -1;
     m_model->changeColumn(column);
     return true;
 }
@@ -423,7 +423,7 @@ void DataGrid::rebindColumns()
 {
     for (auto& column : m_columns)
         column.fieldIndex =
-            m_recordSet && !column.dataField.isEmpty() ? m_recordSet->fieldIndex(column.dataField) : -1;
+            m_films && !column.dataField.isEmpty() ? m_films->fieldIndex(column.dataField) : -1;
 }
 
 void DataGrid::setWidthTwips(double twips)
@@ -438,14 +438,14 @@ void DataGrid::setHeightTwips(double twips)
 
 QString DataGrid::cellText(int row, int column) const
 {
-    if (!m_recordSet || column < 0 || column >= columnCount())
+    if (!m_films || column < 0 || column >= columnCount())
         return {};
-    return m_recordSet->valueAt(row, m_columns[static_cast<size_t>(column)].fieldIndex);
+    return m_films->valueAt(row, m_columns[static_cast<size_t>(column)].fieldIndex);
 }
 
 std::vector<int> DataGrid::rowsInOrder(const QString& sortText) const
 {
-    return m_recordSet ? m_recordSet->positionsInOrder(sortText) : std::vector<int>();
+    return m_films ? m_films->rowsInOrder(sortText) : std::vector<int>();
 }
 
 void DataGrid::applyColumnState(int column)
@@ -469,8 +469,8 @@ void DataGrid::restoreColumnState()
 {
     for (int column = 0; column < columnCount(); ++column)
         applyColumnState(column);
-    if (m_recordSet && m_recordSet->hasCurrentRow())
-        followCurrentRow(m_recordSet->currentPosition());
+    if (m_films && m_films->hasCurrentRow())
+        followCurrentRow(m_films->currentRow());
 }
 
 // The view moves its cursor from the current cell: on a hidden column, Up and

@@ -9,11 +9,13 @@
 
 class QLabel;
 class QTableView;
-class RecordSet;
+class FilmList;
 
-// The film grid: a caption above a table bound to a record set. Its columns are
-// the program's own list (caption, bound field, width in twips, visibility);
-// the rows follow the record set's order and its current row.
+// The film grid: a caption above a table bound to the main list's films. Its
+// columns are the program's own list (caption, bound field, width in twips,
+// visibility); the rows follow the list's order and its current film. The grid
+// only reads the list: a row the user moves to is told by currentRowChosen,
+// for its owner to make it the list's current film.
 class DataGrid : public QFrame
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
-    void setRecordSet(RecordSet* recordSet);
+    void setFilmList(const FilmList* films);
     void setCaption(const QString& caption);
     QString caption() const;
 
@@ -39,7 +41,7 @@ public:
     double columnWidth(int column) const;
     void setColumnCaption(int column, const QString& caption);
     QString columnCaption(int column) const;
-    // Binds the column to a field of the record set; false when there is no such field.
+    // Binds the column to a field of the films; false when there is no such field.
     bool setColumnDataField(int column, const QString& fieldName);
     QString columnDataField(int column) const;
 
@@ -55,11 +57,13 @@ public:
 
     QTableView* view() const;
     QString cellText(int row, int column) const;
-    // The rows in the order that sorting the record set by sortText would give.
+    // The rows in the order that sorting the films by sortText would give.
     std::vector<int> rowsInOrder(const QString& sortText) const;
 
 Q_SIGNALS:
     void mouseMoved();
+    // The user moved the grid's cursor to this row.
+    void currentRowChosen(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,7 +90,7 @@ private:
     QLabel* m_caption;
     View* m_view;
     Model* m_model;
-    RecordSet* m_recordSet = nullptr;
+    const FilmList* m_films = nullptr;
     std::vector<Column> m_columns;
     RowMarks m_rowMarks;
     bool m_following = false;

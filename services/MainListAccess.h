@@ -8,7 +8,9 @@
 class DataGrid;
 class QWidget;
 
-// What the main window offers the dialogs that work on its record sets.
+// What the main window offers the dialogs that work on the main list. They read
+// the films through catalogue().films() and change them through the catalogue's
+// verbs; the main window follows the catalogue's signals (sort, count, current film).
 class MainListAccess
 {
 public:
@@ -16,14 +18,9 @@ public:
 
     // The catalogue: every read and write of films and settings goes through it.
     virtual CatalogueSession& catalogue() = 0;
-    // The main list's data controls: films, and the settings whose current row is the settings row.
-    DataControl& Adodc1() { return catalogue().filmsControl(); }
-    DataControl& Adodc2() { return catalogue().settingsControl(); }
     virtual DataGrid& DataGrid1() = 0;
     // The extra-column settings exactly as last read from the settings row.
     virtual ExtraColumns& extraColumns() = 0;
-    virtual void RefreshFilmCount() = 0;
-    virtual void ApplyCurrentSort() = 0;
     virtual QWidget* dialogParent() = 0;
 
     // Closes the catalogue (pending settings are stored first), so that it can be

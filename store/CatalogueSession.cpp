@@ -4,6 +4,7 @@
 #include "store/Catalogue.h"
 #include "store/CatalogueLock.h"
 #include "store/CatalogueUpgrade.h"
+#include "store/DataControl.h"
 #include "store/EngineChoice.h"
 #include "store/ODBC.h"
 #include "store/ServerJoin.h"
@@ -30,8 +31,11 @@ QStringList filmFields()
 } // namespace
 
 CatalogueSession::CatalogueSession(QString filePath, QObject* parent)
-    : QObject(parent), m_filePath(std::move(filePath)), m_films({}, Catalogue::Table::films()),
-      m_settings({}, Catalogue::Table::settings()), m_loans(std::make_unique<FilmLoans>(m_films.connection()))
+    : QObject(parent), m_filePath(std::move(filePath)),
+      m_films(std::make_unique<DataControl>(QString(), Catalogue::Table::films())),
+      m_settings(std::make_unique<DataControl>(QString(), Catalogue::Table::settings())),
+      m_filmList(std::make_unique<FilmList>(filmRows())),
+      m_loans(std::make_unique<FilmLoans>(m_films->connection()))
 {
 }
 
@@ -78,7 +82,7 @@ bool CatalogueSession::registerDataSource(QString* error) const
 
 bool CatalogueSession::hasProgramFunctions()
 {
-    return m_films.isOpen() && ODBC::hasProgramFunctions(m_films.connection());
+    return m_films->isOpen() && ODBC::hasProgramFunctions(m_films->connection());
 }
 
 QString CatalogueSession::serverDescription() const
@@ -153,10 +157,10 @@ bool CatalogueSession::openTables(QString* error)
         setError(error, tr("Les réglages de la liste partagée sont incomplets."));
         return false;
     }
-    m_films.setConnectionText(*text);
-    if (!m_films.open(error) || !m_settings.openOn(m_films.connection(), error)) {
-        m_settings.close();
-        m_films.close();
+    m_films->setConnectionText(*text);
+    if (!m_films->open(error) || !m_settings->openOn(m_films->connection(), error)) {
+        m_settings->close();
+        m_films->close();
         return false;
     }
     return onServer() || checkOpenedFile(error);
@@ -180,14 +184,14 @@ void CatalogueSession::openServerLoans()
 {
     QString reason;
     const bool read = m_loans->reload();
-    if (!read && !FilmLoans::addTableOnServer(m_films.connection(), &reason)) {
+    if (!read && !FilmLoans::addTableOnServer(m_films->connection(), &reason)) {
         m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
                                  "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
                                   .arg(reason);
         return;
     }
     bool zoned = false;
-    if (!FilmLoans::zoneTimesOnServer(m_films.connection(), &reason, &zoned))
+    if (!FilmLoans::zoneTimesOnServer(m_films->connection(), &reason, &zoned))
         m_conversionProblem =
             tr("Les dates des prêts de la liste du serveur n'ont pas pu recevoir leur fuseau "
                "horaire : elles sont lues à l'heure de cet ordinateur.\r\n\r\nDétail "
@@ -202,7 +206,7 @@ void CatalogueSession::openServerLoans()
 void CatalogueSession::keepServerRules()
 {
     QString reason;
-    if (ServerJoin::keepRules(m_films.connection(), &reason))
+    if (ServerJoin::keepRules(m_films->connection(), &reason))
         return;
     m_conversionProblem = tr("Les règles de la liste partagée (le dernier film gardé, les droits des membres "
                              "de la maison) n'ont pas pu être ajoutées sur le serveur : seul le compte qui a "
@@ -214,7 +218,7 @@ void CatalogueSession::keepServerRules()
 // registration: it must be this program's own file, the one it locked.
 bool CatalogueSession::checkOpenedFile(QString* error)
 {
-    OdbcApi::Statement list(m_films.connection());
+    OdbcApi::Statement list(m_films->connection());
     QString opened;
     if (list.execute(QStringLiteral("PRAGMA database_list")) && list.fetch())
         opened = list.value(2).toString();
@@ -222,8 +226,8 @@ bool CatalogueSession::checkOpenedFile(QString* error)
     if (!opened.isEmpty() &&
         QFileInfo(opened).canonicalFilePath() == QFileInfo(m_filePath).canonicalFilePath())
         return true;
-    m_settings.close();
-    m_films.close();
+    m_settings->close();
+    m_films->close();
     m_openFailure = OpenFailure::OtherFile;
     setError(error, tr("La source de données « %1 » désigne le fichier « %2 » et non la liste de ce "
                        "programme, « %3 » : elle n'a pas été ouverte. Relancez le programme.")
@@ -241,8 +245,8 @@ bool CatalogueSession::close(QString* error, bool force)
         if (!force)
             return false;
     }
-    m_settings.close();
-    m_films.close();
+    m_settings->close();
+    m_films->close();
     if (!m_lockHeld)
         m_lock.reset();
     return stored;
@@ -277,9 +281,70 @@ bool CatalogueSession::openConnection(OdbcApi::Connection& connection, QString* 
     return connection.open(*text, error);
 }
 
+bool CatalogueSession::isOpen() const
+{
+    return m_films->isOpen() && m_settings->isOpen();
+}
+
+SettingsRow CatalogueSession::settingsRow()
+{
+    return SettingsRow(m_settings->Recordset());
+}
+
+RecordSet& CatalogueSession::filmRows() const
+{
+    return m_films->Recordset();
+}
+
+bool CatalogueSession::setCurrentFilm(qint64 number)
+{
+    return filmRows().moveToKey(number);
+}
+
+bool CatalogueSession::setCurrentRow(int row)
+{
+    return filmRows().setCurrentPosition(row);
+}
+
+bool CatalogueSession::sortFilms(const QString& sortText, QString* error)
+{
+    return filmRows().setSort(sortText, error);
+}
+
+bool CatalogueSession::storePendingChanges(QString* error)
+{
+    return filmRows().Update(error) && m_settings->Recordset().Update(error);
+}
+
+void CatalogueSession::dropPendingChanges()
+{
+    filmRows().CancelUpdate();
+    m_settings->Recordset().CancelUpdate();
+}
+
+bool CatalogueSession::hasPendingFilmChanges() const
+{
+    return filmRows().hasPendingChanges();
+}
+
+bool CatalogueSession::filmsAreCurrent()
+{
+    return filmRows().isCurrent();
+}
+
+bool CatalogueSession::filmsChangedElsewhere()
+{
+    return filmRows().changedElsewhere();
+}
+
+bool CatalogueSession::lastDeleteKeptLastFilm() const
+{
+    return filmRows().lastDeleteKeptLastRow();
+}
+
 Film CatalogueSession::currentFilm() const
 {
-    const RecordSet& films = m_films.Recordset();
+    const RecordSet& films = filmRows();
     Film film;
     if (!films.hasCurrentRow())
         return film;
@@ -293,7 +358,7 @@ Film CatalogueSession::currentFilm() const
 bool CatalogueSession::addFilm(Film& film, QString* error)
 {
     const WriteInFlight write("Le film en cours d'ajout n'a pas été enregistré.");
-    RecordSet& films = m_films.Recordset();
+    RecordSet& films = filmRows();
     bool stored = films.AddNew(error);
     for (const QString& field : filmFields()) {
         const QString value = film.value(field);
@@ -307,7 +372,8 @@ bool CatalogueSession::addFilm(Film& film, QString* error)
         return false;
     }
     film = currentFilm();
-    Q_EMIT filmsChanged();
+    reread(film.number, error);
+    Q_EMIT filmsChanged(FilmsChange::Added, film.number);
     return true;
 }
 
@@ -329,7 +395,7 @@ QStringList changedFields(const Film& from, const Film& to)
 bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* error, Film* current,
                                 QStringList* conflicts)
 {
-    RecordSet& films = m_films.Recordset();
+    RecordSet& films = filmRows();
     const QStringList edits = changedFields(read, edited);
     if (edits.isEmpty())
         return true;
@@ -345,7 +411,8 @@ bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* e
             stored = films.setField(field, edited.value(field), error);
     }
     if (stored && films.Update(error)) {
-        Q_EMIT filmsChanged();
+        reread(read.number, error);
+        Q_EMIT filmsChanged(FilmsChange::Changed, read.number);
         return true;
     }
     films.CancelUpdate();
@@ -375,7 +442,7 @@ bool CatalogueSession::saveFilm(const Film& edited, const Film& read, QString* e
     text += tr("\r\nLes champs que vous n'avez pas changés montrent maintenant ses valeurs. "
                "Validez à nouveau pour enregistrer les vôtres.");
     setError(error, text);
-    Q_EMIT filmsChanged();
+    Q_EMIT filmsChanged(FilmsChange::Changed, read.number);
     return false;
 }
 
@@ -383,29 +450,39 @@ bool CatalogueSession::deleteCurrentFilm(QString* error)
 {
     const WriteInFlight write("Le film en cours de suppression n'a pas été supprimé.");
     // The film's loans go with it: the films out change only when it was one of them.
-    const bool wasOut = m_loans->outLoan(m_films.Recordset().currentKey()).has_value();
-    if (!m_films.Recordset().Delete(error))
+    const qint64 film = filmRows().currentKey();
+    const bool wasOut = m_loans->outLoan(film).has_value();
+    if (!filmRows().Delete(error))
         return false;
     if (wasOut)
         m_loans->reload();
-    Q_EMIT filmsChanged();
+    Q_EMIT filmsChanged(FilmsChange::Removed, film);
     return true;
 }
 
 bool CatalogueSession::refreshFilms(QString* error)
 {
-    RecordSet& films = m_films.Recordset();
-    const qint64 current = films.currentKey();
-    if (!m_films.Refresh(error))
+    const qint64 current = filmRows().currentKey();
+    if (!reread(current, error))
         return false;
-    films.moveToKey(current);
+    Q_EMIT filmsChanged(FilmsChange::Reloaded, current);
+    return true;
+}
+
+// The list as stored, read again only when someone else changed the table
+// since, in the table's order with current as its current film; the loans too.
+bool CatalogueSession::reread(qint64 current, QString* error)
+{
+    if (!m_films->Refresh(error))
+        return false;
+    filmRows().moveToKey(current);
     m_loans->reload();
     return true;
 }
 
 std::optional<std::vector<FoundFilm>> CatalogueSession::heldFilms(SearchMode mode)
 {
-    RecordSet& films = m_films.Recordset();
+    RecordSet& films = filmRows();
     if (!films.isOpen() || films.hasPendingChanges() || films.changedElsewhere())
         return std::nullopt;
     using Catalogue::Film;
@@ -427,14 +504,14 @@ std::optional<std::vector<FoundFilm>> CatalogueSession::heldFilms(SearchMode mod
 
 bool CatalogueSession::settingsChangedElsewhere()
 {
-    return m_settings.Recordset().changedElsewhere();
+    return m_settings->Recordset().changedElsewhere();
 }
 
 bool CatalogueSession::storeSettings(QString* error)
 {
-    if (!m_settings.isOpen())
+    if (!m_settings->isOpen())
         return true;
-    RecordSet& settings = m_settings.Recordset();
+    RecordSet& settings = m_settings->Recordset();
     if (settings.Update(error))
         return true;
     if (!settings.lastUpdateConflicted())
@@ -456,7 +533,7 @@ bool CatalogueSession::storeSettings(QString* error)
 
 bool CatalogueSession::reloadSettings(QString* error)
 {
-    if (!m_settings.Refresh(error))
+    if (!m_settings->Refresh(error))
         return false;
     Q_EMIT settingsChanged();
     return true;
@@ -464,10 +541,11 @@ bool CatalogueSession::reloadSettings(QString* error)
 
 bool CatalogueSession::takeAddedFilms(qint64 after, QString* error)
 {
-    RecordSet& films = m_films.Recordset();
-    if (!films.Update(error) || !films.takeRowsAfter(after, onServer() ? QString() : m_filePath, error) ||
-        !m_loans->reload(error))
-        return false;
-    Q_EMIT filmsChanged();
-    return true;
+    RecordSet& films = filmRows();
+    const bool taken = films.Update(error) &&
+                       films.takeRowsAfter(after, onServer() ? QString() : m_filePath, error) &&
+                       m_loans->reload(error);
+    // The list shows what it holds, taken in or not.
+    Q_EMIT filmsChanged(FilmsChange::Added, 0);
+    return taken;
 }

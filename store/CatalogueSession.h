@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/ConnectionText.h"
-#include "store/DataControl.h"
 #include "store/Film.h"
+#include "store/FilmList.h"
 #include "store/FilmLoans.h"
 #include "store/FilmSearch.h"
 #include "store/SettingsRow.h"
@@ -12,14 +12,17 @@
 #include <memory>
 
 class CatalogueLock;
+class DataControl;
+class RecordSet;
 
 // The catalogue, for the life of the program: the one door through which every
 // window reads and writes films and settings. Opened once on the engine the
 // program settings choose (the file beside the program, or a list shared on a
 // server), it alone knows that engine, builds connection texts, holds the
 // one-program lock on a file and says what the database must be told. The
-// windows speak to it in values (Film, SettingsRow); the film record set it
-// keeps is the main list's cache of the table.
+// windows speak to it in values (Film, SettingsRow) and read the main list's
+// films through a read-only view (FilmList) of the cache of the table it keeps;
+// every change of that cache is its own, signalled by filmsChanged.
 class CatalogueSession : public QObject
 {
     Q_OBJECT
@@ -81,7 +84,7 @@ public:
         CatalogueSession& m_session;
     };
     [[nodiscard]] LockHold holdLock();
-    bool isOpen() const { return m_films.isOpen() && m_settings.isOpen(); }
+    bool isOpen() const;
     // Whether the list is the one shared on a server.
     bool onServer() const { return m_target.engine == OdbcApi::Engine::Server; }
     // The server's name and database, for the user; empty on the file.
@@ -98,24 +101,47 @@ public:
     const CatalogueTarget& target() const { return m_target; }
     bool openConnection(OdbcApi::Connection& connection, QString* error = nullptr) const;
 
-    // The main list's cache of the film table, and the settings row.
-    DataControl& filmsControl() { return m_films; }
-    DataControl& settingsControl() { return m_settings; }
-    RecordSet& films() { return m_films.Recordset(); }
-    SettingsRow settingsRow() { return SettingsRow(m_settings.Recordset()); }
+    // The main list's films, read-only, and the settings row.
+    const FilmList& films() const { return *m_filmList; }
+    SettingsRow settingsRow();
+    // The store's own data controls of the two tables (for the store's writers and its tests).
+    DataControl& filmsControl() { return *m_films; }
+    DataControl& settingsControl() { return *m_settings; }
+
+    // The main list's current film: by its number, or by its row in the list's
+    // order; false (nothing moved) when there is no such film.
+    bool setCurrentFilm(qint64 number);
+    bool setCurrentRow(int row);
+    // Puts the main list in the order of sortText ("Titre, Durée": field names
+    // separated by commas, ascending); the current film stays current.
+    bool sortFilms(const QString& sortText, QString* error = nullptr);
+    // Stores, or drops, what is pending in the films and the settings row.
+    bool storePendingChanges(QString* error = nullptr);
+    void dropPendingChanges();
+    bool hasPendingFilmChanges() const;
+    // Whether the films held are the table's as it stands: nothing pending,
+    // nobody else's change since they were read.
+    bool filmsAreCurrent();
+    // Whether someone else changed the films since they were read (a server).
+    bool filmsChangedElsewhere();
 
     // The film at the main list's current row.
     Film currentFilm() const;
-    // Adds a film; its number and version are set on success.
+    // Adds a film; its number and version are set on success, and the main
+    // list takes it in as current. When the film was stored but the list could
+    // not be read again, the result is true and error says why.
     bool addFilm(Film& film, QString* error = nullptr);
-    // Stores a modified film over the one read. When someone else changed it
-    // since (on a server), nothing is stored: current takes the film as it now
-    // is, conflicts the fields both changed, and error says so in French.
+    // Stores a modified film over the one read, read again with the list as
+    // addFilm does. When someone else changed it since (on a server), nothing
+    // is stored: current takes the film as it now is, conflicts the fields both
+    // changed, and error says so in French.
     bool saveFilm(const Film& edited, const Film& read, QString* error = nullptr, Film* current = nullptr,
                   QStringList* conflicts = nullptr);
     // Deletes the film at the main list's current row, provided one film stays
     // in the list, which the database itself checks in the same transaction.
     bool deleteCurrentFilm(QString* error = nullptr);
+    // Whether the last deletion was refused because the film was the list's last.
+    bool lastDeleteKeptLastFilm() const;
     // Reads the films again when the table changed since; the current film stays current.
     bool refreshFilms(QString* error = nullptr);
     // The films as the main list holds them, in the order a search in mode
@@ -139,10 +165,19 @@ public:
     // the loans are read again, since films may come in lent.
     bool takeAddedFilms(qint64 after, QString* error = nullptr);
 
+    // What changed in the main list's films.
+    enum class FilmsChange {
+        Added,   // film: the one added; 0 when several were (an import)
+        Changed, // film: the one changed, by this program or, found on saving it, by someone else
+        Removed, // film: the one deleted
+        Reloaded // the list read again; film: the one current before
+    };
+
 Q_SIGNALS:
     // The films or the settings changed: this program's writes, someone
-    // else's seen on a server, a restore.
-    void filmsChanged();
+    // else's seen on a server. The list is then held as stored, its order
+    // that of the table until it is sorted again.
+    void filmsChanged(CatalogueSession::FilmsChange change, qint64 film);
     void settingsChanged();
 
 private:
@@ -153,13 +188,16 @@ private:
     bool lockFile(QString* error);
     bool checkOpenedFile(QString* error);
     bool convertAccessList(QString* error);
+    RecordSet& filmRows() const;
+    bool reread(qint64 current, QString* error);
 
     QString m_filePath;
     CatalogueTarget m_target;
     std::unique_ptr<CatalogueLock> m_lock;
     bool m_lockHeld = false;
-    DataControl m_films;
-    DataControl m_settings;
+    std::unique_ptr<DataControl> m_films;
+    std::unique_ptr<DataControl> m_settings;
+    std::unique_ptr<FilmList> m_filmList;
     std::unique_ptr<FilmLoans> m_loans;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_conversionProblem;

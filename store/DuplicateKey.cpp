@@ -1,7 +1,7 @@
 #include "store/DuplicateKey.h"
 
 #include "store/Catalogue.h"
-#include "store/RecordSet.h"
+#include "store/FilmList.h"
 #include "store/TwoCores.h"
 
 #include <QRegularExpression>
@@ -147,14 +147,12 @@ std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& fil
     return pairs;
 }
 
-std::vector<Pair> pairsAmong(const RecordSet& films)
+std::vector<Pair> pairsAmong(const FilmList& films)
 {
-    const int title = films.fieldIndex(Catalogue::Film::title());
-    const int runningTime = films.fieldIndex(Catalogue::Film::runningTime());
     std::vector<std::pair<QString, QString>> list;
-    list.reserve(static_cast<size_t>(films.RecordCount()));
-    for (int position = 0; position < films.RecordCount(); ++position)
-        list.emplace_back(films.valueAt(position, title), films.valueAt(position, runningTime));
+    list.reserve(static_cast<size_t>(films.count()));
+    for (int row = 0; row < films.count(); ++row)
+        list.emplace_back(films.titleAt(row), films.runningTimeAt(row));
     return pairsAmong(list);
 }
 

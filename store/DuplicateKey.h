@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-class RecordSet;
+class FilmList;
 
 // Two titles are the same film's when their keys are equal: case, accents and
 // punctuation do not count, blanks are collapsed, and an article at the start
@@ -36,6 +36,6 @@ struct Pair {
 // A title with no letter nor digit has no key and pairs with nothing.
 std::vector<Pair> pairsAmong(const std::vector<std::pair<QString, QString>>& films);
 // The same for the films of a record set, by their positions in its order.
-std::vector<Pair> pairsAmong(const RecordSet& films);
+std::vector<Pair> pairsAmong(const FilmList& films);
 
 } // namespace DuplicateKey

@@ -2,6 +2,7 @@
 
 #include "store/CatalogueRows.h"
 #include "store/CatalogueSession.h"
+#include "store/DataControl.h"
 #include "store/FilmLoans.h"
 #include "store/SqlDialect.h"
 #include "store/WriteInFlight.h"

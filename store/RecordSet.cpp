@@ -11,12 +11,6 @@
 namespace
 {
 
-const QString& nullText()
-{
-    static const QString none;
-    return none;
-}
-
 constexpr auto keyColumn = "pelirex_rowid";
 constexpr auto versionColumn = "pelirex_version";
 // The key and the version come before the table's own fields in every read.
@@ -30,73 +24,13 @@ void setError(QString* error, const QString& text)
 
 } // namespace
 
-RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
+RecordSet::RecordSet(QObject* parent) : HeldRows(parent) {}
 
 RecordSet::~RecordSet() = default;
 
 QString RecordSet::quotedTable() const
 {
     return Catalogue::quoted(m_table);
-}
-
-int RecordSet::fieldIndex(const QString& name) const
-{
-    return m_fieldByLowerName.value(name.trimmed().toLower(), -1);
-}
-
-QString RecordSet::fieldName(const QString& name) const
-{
-    const int index = fieldIndex(name);
-    return index < 0 ? QString() : m_fieldNames.at(index);
-}
-
-QString& RecordSet::cell(int physicalRow, int field)
-{
-    return m_cells[static_cast<size_t>(physicalRow) * m_fieldNames.size() + static_cast<size_t>(field)];
-}
-
-const QString& RecordSet::cell(int physicalRow, int field) const
-{
-    return m_cells[static_cast<size_t>(physicalRow) * m_fieldNames.size() + static_cast<size_t>(field)];
-}
-
-int RecordSet::positionOf(int physicalRow) const
-{
-    const auto it = std::find(m_order.begin(), m_order.end(), physicalRow);
-    return it == m_order.end() ? -1 : static_cast<int>(it - m_order.begin());
-}
-
-const QString& RecordSet::valueAt(int position, int field) const
-{
-    if (position < 0 || position >= RecordCount() || field < 0 || field >= fieldCount())
-        return nullText();
-    return cell(physicalRow(position), field);
-}
-
-bool RecordSet::setCurrentPosition(int position)
-{
-    if (position < 0 || position >= RecordCount())
-        return false;
-    if (m_current != position) {
-        m_current = position;
-        Q_EMIT currentChanged(position);
-    }
-    return true;
-}
-
-bool RecordSet::MoveLast()
-{
-    return setCurrentPosition(RecordCount() - 1);
-}
-
-qint64 RecordSet::currentKey() const
-{
-    return hasCurrentRow() ? m_keys[static_cast<size_t>(physicalRow(m_current))] : 0;
-}
-
-qint64 RecordSet::keyAt(int position) const
-{
-    return position >= 0 && position < RecordCount() ? m_keys[static_cast<size_t>(physicalRow(position))] : 0;
 }
 
 QString RecordSet::currentVersion() const
@@ -113,24 +47,6 @@ bool RecordSet::pendingFieldsWithin(const QStringList& names) const
     return true;
 }
 
-bool RecordSet::moveToKey(qint64 key)
-{
-    if (key == 0)
-        return false;
-    const auto row = std::find(m_keys.begin(), m_keys.end(), key);
-    const int position = row == m_keys.end() ? -1 : positionOf(static_cast<int>(row - m_keys.begin()));
-    return setCurrentPosition(position);
-}
-
-QString RecordSet::field(const QString& name, bool* ok) const
-{
-    const int index = fieldIndex(name);
-    const bool found = index >= 0 && hasCurrentRow();
-    if (ok)
-        *ok = found;
-    return found ? valueAt(m_current, index) : QString();
-}
-
 bool RecordSet::setField(const QString& name, const QString& value, QString* error)
 {
     const int index = fieldIndex(name);
@@ -144,9 +60,7 @@ bool RecordSet::setField(const QString& name, const QString& value, QString* err
         return false;
     m_pendingRow = row;
     m_original.try_emplace(index, cell(row, index));
-    cell(row, index) = value;
-    m_ranks.forget(row, index);
-    Q_EMIT valueChanged(m_current, index);
+    changeValue(row, m_current, index, value);
     return true;
 }
 
@@ -158,17 +72,10 @@ bool RecordSet::AddNew(QString* error)
     }
     if (m_pendingRow >= 0 && !Update(error))
         return false;
-    const int row = static_cast<int>(m_keys.size());
-    const int position = RecordCount();
-    Q_EMIT rowAboutToBeInserted(position);
-    m_cells.resize(m_cells.size() + static_cast<size_t>(fieldCount()));
-    m_keys.push_back(0);
-    m_versions.emplace_back();
-    m_order.push_back(row);
-    m_pendingRow = row;
+    m_pendingRow = static_cast<int>(m_keys.size());
     m_pendingIsNew = true;
-    Q_EMIT rowInserted();
-    setCurrentPosition(position);
+    m_versions.emplace_back();
+    appendEmptyRow();
     return true;
 }
 
@@ -345,11 +252,8 @@ void RecordSet::takeCurrentValues(OdbcApi::Statement& statement, int row, bool k
             m_original[field] = std::move(value);
             continue;
         }
-        if (value != cell(row, field) || value.isNull() != cell(row, field).isNull()) {
-            cell(row, field) = std::move(value);
-            m_ranks.forget(row, field);
-            Q_EMIT valueChanged(position, field);
-        }
+        if (value != cell(row, field) || value.isNull() != cell(row, field).isNull())
+            changeValue(row, position, field, std::move(value));
     }
 }
 
@@ -370,16 +274,10 @@ void RecordSet::CancelUpdate()
         return;
     const int position = positionOf(m_pendingRow);
     if (m_pendingIsNew) {
-        Q_EMIT rowAboutToBeRemoved(position);
-        m_order.erase(m_order.begin() + position);
-        m_current = std::min(m_current, RecordCount() - 1);
-        Q_EMIT rowRemoved();
+        removeRowAt(position);
     } else {
-        for (const auto& [field, before] : m_original) {
-            cell(m_pendingRow, field) = before;
-            m_ranks.forget(m_pendingRow, field);
-            Q_EMIT valueChanged(position, field);
-        }
+        for (const auto& [field, before] : m_original)
+            changeValue(m_pendingRow, position, field, before);
     }
     clearPending();
 }
@@ -408,11 +306,7 @@ bool RecordSet::Delete(QString* error)
         return false;
     if (row == m_pendingRow)
         clearPending();
-    const int position = m_current;
-    Q_EMIT rowAboutToBeRemoved(position);
-    m_order.erase(m_order.begin() + position);
-    m_current = std::min(position, RecordCount() - 1);
-    Q_EMIT rowRemoved();
+    removeRowAt(m_current);
     if (m_current >= 0)
         Q_EMIT currentChanged(m_current);
     return true;
@@ -460,57 +354,6 @@ bool RecordSet::explainRefusedDelete(int row, QString* error)
     return false;
 }
 
-std::optional<std::vector<int>> RecordSet::sortFields(const QString& sortText, QString* error) const
-{
-    std::vector<int> fields;
-    const QStringList names = sortText.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& name : names) {
-        const int index = fieldIndex(name);
-        if (index < 0) {
-            setError(error, tr("Le champ de tri « %1 » n'existe pas.").arg(name.trimmed()));
-            return std::nullopt;
-        }
-        fields.push_back(index);
-    }
-    return fields;
-}
-
-bool RecordSet::setSort(const QString& sortText, QString* error)
-{
-    std::optional<std::vector<int>> fields = sortFields(sortText, error);
-    if (!fields)
-        return false;
-    const int currentRow = hasCurrentRow() ? physicalRow(m_current) : -1;
-    Q_EMIT aboutToReset();
-    m_sortText = sortText;
-    m_sortFields = std::move(*fields);
-    sortRows();
-    m_current = currentRow < 0 ? -1 : positionOf(currentRow);
-    Q_EMIT reset();
-    return true;
-}
-
-std::vector<int> RecordSet::positionsInOrder(const QString& sortText, QString* error)
-{
-    const std::optional<std::vector<int>> fields = sortFields(sortText, error);
-    if (!fields)
-        return {};
-    std::vector<int> rows = m_order;
-    // The ranks kept for the list's own sorts serve here again.
-    m_ranks.sort(rows, *fields, {m_cells, fieldCount(), m_keys.size()});
-    std::vector<int> positionOfRow(m_keys.size(), -1);
-    for (size_t position = 0; position < m_order.size(); ++position)
-        positionOfRow[static_cast<size_t>(m_order[position])] = static_cast<int>(position);
-    for (int& row : rows)
-        row = positionOfRow[static_cast<size_t>(row)];
-    return rows;
-}
-
-void RecordSet::sortRows()
-{
-    m_ranks.sort(m_order, m_sortFields, {m_cells, fieldCount(), m_keys.size()});
-}
-
 QString RecordSet::changeMark(QString* error) const
 {
     OdbcApi::Statement statement(*m_connection);
@@ -540,16 +383,6 @@ bool RecordSet::reloadIfChanged(QString* error)
     return true;
 }
 
-void RecordSet::restoreTableOrder()
-{
-    Q_EMIT aboutToReset();
-    m_sortFields.clear();
-    m_sortText.clear();
-    std::sort(m_order.begin(), m_order.end());
-    m_current = m_order.empty() ? -1 : 0;
-    Q_EMIT reset();
-}
-
 void RecordSet::attach(OdbcApi::Connection* connection, const QString& table)
 {
     m_connection = connection;
@@ -560,17 +393,9 @@ void RecordSet::detach()
 {
     Q_EMIT aboutToReset();
     m_connection = nullptr;
-    m_fieldNames.clear();
-    m_fieldByLowerName.clear();
-    m_cells.clear();
-    m_keys.clear();
+    clearRows();
     m_versions.clear();
-    m_order.clear();
-    m_current = -1;
     clearPending();
-    m_sortFields.clear();
-    m_sortText.clear();
-    m_ranks.reset(0);
     m_changeMark.clear();
     Q_EMIT reset();
 }
@@ -634,21 +459,12 @@ bool RecordSet::reload(QString* error)
     if (server)
         expectedRows = statement.rowsAffected();
     Q_EMIT aboutToReset();
-    m_fieldNames = statement.columnNames().mid(leadingColumns);
-    m_fieldByLowerName.clear();
-    for (int i = 0; i < m_fieldNames.size(); ++i)
-        m_fieldByLowerName.insert(m_fieldNames.at(i).toLower(), i);
-    m_cells.clear();
-    m_keys.clear();
-    m_versions.clear();
+    setFieldNames(statement.columnNames().mid(leadingColumns));
     const auto rows = static_cast<size_t>(std::max<qint64>(expectedRows, 0));
-    m_cells.reserve(rows * static_cast<size_t>(m_fieldNames.size()));
-    m_keys.reserve(rows);
+    resetRows(rows);
+    m_versions.clear();
     m_versions.reserve(rows);
     clearPending();
-    m_sortFields.clear();
-    m_sortText.clear();
-    m_ranks.reset(fieldCount());
     const bool read = readRows(statement, error);
     if (!read) {
         m_cells.clear();
@@ -661,14 +477,6 @@ bool RecordSet::reload(QString* error)
     m_current = m_order.empty() ? -1 : 0;
     Q_EMIT reset();
     return read;
-}
-
-qint64 RecordSet::largestKey() const
-{
-    qint64 largest = 0;
-    for (const int row : m_order)
-        largest = std::max(largest, m_keys[static_cast<size_t>(row)]);
-    return largest;
 }
 
 bool RecordSet::takeRowsAfter(qint64 after, const QString& file, QString* error)
@@ -707,15 +515,7 @@ bool RecordSet::appendRowsAfter(qint64 after, const QString& file)
         m_cells.resize(rowsBefore * static_cast<size_t>(fieldCount()));
         return false;
     }
-    const int currentRow = hasCurrentRow() ? physicalRow(m_current) : -1;
-    Q_EMIT aboutToReset();
-    for (size_t row = rowsBefore; row < m_keys.size(); ++row)
-        m_order.push_back(static_cast<int>(row));
-    // The new rows are ranked among the others by the sort keys already held.
-    if (!m_sortFields.empty())
-        sortRows();
-    m_current = currentRow < 0 ? -1 : positionOf(currentRow);
-    Q_EMIT reset();
+    showRowsFrom(rowsBefore);
     return true;
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "store/HeldRows.h"
 #include "store/OdbcApi.h"
-#include "store/SortRanks.h"
 #include "store/SqlDialect.h"
 
-#include <QHash>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -13,15 +11,15 @@
 #include <optional>
 #include <vector>
 
-// A client-side cursor over one table: the rows are read once per refresh,
-// sorted in memory, and written back one row at a time by key. Field names are
-// matched without regard to case. A written value is seen at once by every
-// later read; it reaches the table with the next Update(), and a pending change
-// is only dropped by an explicit CancelUpdate().
-// Capitalised members (RecordCount, MoveLast, AddNew, Update, CancelUpdate,
-// Delete) are the record-set operations the windows are written against, under
-// their historic names; the others are this program's own.
-class RecordSet : public QObject
+// The row writer of one table, private to the store: it reads the table into
+// the rows it holds (HeldRows: values, order, current row, sort) and writes them
+// back one row at a time by key, with the versions, conflicts and change marks
+// that a shared list needs. A written value is seen at once by every later
+// read; it reaches the table with the next Update(), and a pending change is
+// only dropped by an explicit CancelUpdate().
+// Capitalised members (AddNew, Update, CancelUpdate, Delete) are the record-set
+// operations the program was written against, under their historic names.
+class RecordSet : public HeldRows
 {
     Q_OBJECT
 
@@ -30,31 +28,9 @@ public:
     ~RecordSet() override;
 
     bool isOpen() const { return m_connection != nullptr; }
-    // Rows in the current sort order; positions run from 0 to RecordCount() - 1.
-    int RecordCount() const { return static_cast<int>(m_order.size()); }
-    int fieldCount() const { return static_cast<int>(m_fieldNames.size()); }
-    // -1 when no field bears that name.
-    int fieldIndex(const QString& name) const;
-    // The field's name as the table reports it, or an empty text when there is none.
-    QString fieldName(const QString& name) const;
-
-    int currentPosition() const { return m_current; }
-    bool hasCurrentRow() const { return m_current >= 0 && m_current < RecordCount(); }
-    bool setCurrentPosition(int position);
-    bool MoveLast();
-    // The key of the current row as the table knows it (its rowid, its "Numéro"
-    // on a server), 0 for none or for a row not stored yet; moveToKey makes the
-    // row with that key current.
-    qint64 currentKey() const;
-    bool moveToKey(qint64 key);
-    // The key of the row at a sorted position, 0 for none.
-    qint64 keyAt(int position) const;
     // The version of the current row as read, where the engine keeps one.
     QString currentVersion() const;
 
-    // Value at a sorted position; a null QString stands for a missing value.
-    const QString& valueAt(int position, int field) const;
-    QString field(const QString& name, bool* ok = nullptr) const;
     bool setField(const QString& name, const QString& value, QString* error = nullptr);
     bool hasPendingChanges() const { return m_pendingRow >= 0; }
     // Whether every pending write is to one of these fields.
@@ -72,13 +48,6 @@ public:
     void CancelUpdate();
     bool Delete(QString* error = nullptr);
 
-    // "Titre, Durée": field names separated by commas, ascending.
-    bool setSort(const QString& sortText, QString* error = nullptr);
-    const QString& sort() const { return m_sortText; }
-    // The positions of the rows in the order that setSort(sortText) would
-    // give them, the current order left as it is; empty when a field is unknown.
-    std::vector<int> positionsInOrder(const QString& sortText, QString* error = nullptr);
-
     // Used by the data control.
     void attach(OdbcApi::Connection* connection, const QString& table);
     bool reload(QString* error = nullptr);
@@ -90,8 +59,6 @@ public:
     // Whether the rows held are the table's as it stands: open, nothing
     // pending, no other connection's write since they were read.
     bool isCurrent() { return isOpen() && !hasPendingChanges() && !changedElsewhere(); }
-    // The largest key among the rows held, 0 for none.
-    qint64 largestKey() const;
     // Takes in the rows this program has just added through the record set's
     // connection, all numbered above after (the largest key held before):
     // they alone are read and placed in the current order, the rows held
@@ -102,21 +69,7 @@ public:
     bool takeRowsAfter(qint64 after, const QString& file, QString* error = nullptr);
     void detach();
 
-Q_SIGNALS:
-    void aboutToReset();
-    void reset();
-    void rowAboutToBeRemoved(int position);
-    void rowRemoved();
-    void rowAboutToBeInserted(int position);
-    void rowInserted();
-    void valueChanged(int position, int field);
-    void currentChanged(int position);
-
 private:
-    QString& cell(int physicalRow, int field);
-    const QString& cell(int physicalRow, int field) const;
-    int physicalRow(int position) const { return m_order[static_cast<size_t>(position)]; }
-    int positionOf(int physicalRow) const;
     bool readRows(OdbcApi::Statement& statement, QString* error);
     bool rereadRow(int physicalRow);
     QString rowReadSql() const;
@@ -130,9 +83,6 @@ private:
     bool updatePending(QString* error);
     bool pendingStoredDespiteLostConnection(QString* error);
     void clearPending();
-    std::optional<std::vector<int>> sortFields(const QString& sortText, QString* error) const;
-    void sortRows();
-    void restoreTableOrder();
     QString changeMark(QString* error) const;
     bool appendRowsAfter(qint64 after, const QString& file);
     bool readRowsThroughDriver(const QString& sql, qint64 after);
@@ -141,19 +91,10 @@ private:
 
     OdbcApi::Connection* m_connection = nullptr;
     QString m_table;
-    QStringList m_fieldNames;
-    QHash<QString, int> m_fieldByLowerName;
-    std::vector<QString> m_cells;    // row-major, fieldCount() per physical row
-    std::vector<qint64> m_keys;      // key of each physical row, 0 for a row not yet stored
     std::vector<QString> m_versions; // version of each physical row where the engine keeps one
-    std::vector<int> m_order;        // physical rows in sort order
-    int m_current = -1;
-    int m_pendingRow = -1; // physical row with unsaved writes
+    int m_pendingRow = -1;           // physical row with unsaved writes
     bool m_pendingIsNew = false;
     std::map<int, QString> m_original; // field -> value before the pending writes
-    QString m_sortText;
-    std::vector<int> m_sortFields;
-    SortRanks m_ranks;
     SqlDialect::RowIdentity m_identity;
     QString m_changeMark; // empty when unknown
     bool m_conflicted = false;

@@ -4,6 +4,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "store/DataControl.h"
 #include "store/ODBC.h"
 #include "tests/support/TestCatalogue.h"
 
@@ -159,7 +160,7 @@ private Q_SLOTS:
         Liste liste;
         QVERIFY(liste.Form_Load());
         QCOMPARE(liste.filmCountText(), QStringLiteral("5"));
-        RecordSet& films = liste.Adodc1().Recordset();
+        RecordSet& films = liste.catalogue().filmsControl().Recordset();
         QVERIFY(films.AddNew());
         QVERIFY(films.setField(QStringLiteral("Titre"), QStringLiteral("Ajouté ici")));
         QVERIFY(films.Update());

@@ -14,7 +14,6 @@
 #include "services/MessageBox.h"
 #include "services/PictureBox.h"
 #include "services/Twips.h"
-#include "store/RecordSet.h"
 #include "tests/editing/FilmDialogTest.h"
 #include "tests/support/Captions.h"
 #include "tests/support/TestCatalogue.h"
@@ -81,10 +80,10 @@ QString currentFilm(Liste& liste)
     if (!current.isValid() || view->isColumnHidden(current.column()) ||
         !view->viewport()->rect().intersects(view->visualRect(current)))
         return QStringLiteral("(hors de vue)");
-    const RecordSet& films = liste.Adodc1().Recordset();
-    if (films.currentPosition() != current.row())
+    const FilmList& films = liste.catalogue().films();
+    if (films.currentRow() != current.row())
         return QStringLiteral("(autre ligne)");
-    return films.valueAt(current.row(), films.fieldIndex(QStringLiteral("Titre")));
+    return films.filmAt(current.row()).title;
 }
 
 // Someone else runs otherSql on the list, then the user deletes the first film
@@ -173,21 +172,21 @@ private Q_SLOTS:
         QCOMPARE(column(grid, 1).mid(2), (QStringList{"Alien", "Brazil"}));
         QVERIFY(liste->menuAction(QStringLiteral("trieduree"))->isChecked());
         QVERIFY(!liste->menuAction(QStringLiteral("trietitre"))->isChecked());
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Durée, Titre"));
         moveOver(sort);
         QCOMPARE(liste->statusText(), QStringLiteral(" Trie la liste de films par Titres"));
 
         liste->picture(QStringLiteral("Picture7"))->clicked();
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Titre, Durée"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Titre, Durée"));
         QCOMPARE(column(grid, 1), (QStringList{"alien", "Alien", "Brazil", "Zorro"}));
 
         // Any value of C other than "D" (case counts) sorts by durations.
-        liste->Adodc2().Recordset().setField(QStringLiteral("C"), QStringLiteral("d"));
+        TestCatalogue::setSetting(*liste, QStringLiteral("C"), QStringLiteral("d"));
         const QString before = liste->statusText();
         moveOver(sort);
         QCOMPARE(liste->statusText(), before);
         sort->click();
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Durée, Titre"));
     }
 
     void sortMenusSetTheOrderThenCThenTheChecks()
@@ -196,18 +195,18 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         liste->menuAction(QStringLiteral("trieduree"))->trigger();
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("C")), QStringLiteral("D"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Durée, Titre"));
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("C")), QStringLiteral("D"));
         QVERIFY(liste->menuAction(QStringLiteral("trieduree"))->isChecked());
         liste->ApplyCurrentSort();
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Durée, Titre"));
         liste->menuAction(QStringLiteral("trietitre"))->trigger();
         liste->menuAction(QStringLiteral("trietitre"))->trigger();
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Titre, durée"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Titre, durée"));
         QVERIFY(liste->menuAction(QStringLiteral("trietitre"))->isChecked());
         QVERIFY(!liste->menuAction(QStringLiteral("trieduree"))->isChecked());
         liste->ApplyCurrentSort();
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Titre, Durée"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Titre, Durée"));
     }
 
     void deletionAsksThenRefusesTheLastFilm()
@@ -335,7 +334,7 @@ private Q_SLOTS:
         // A sort keeps the same film current, now far down the list, and in view.
         liste->button(QStringLiteral("Command7"))->click();
         QCOMPARE(currentFilm(*liste), QStringLiteral("Film 01"));
-        QCOMPARE(liste->Adodc1().Recordset().currentPosition(), 58);
+        QCOMPARE(liste->catalogue().films().currentRow(), 58);
         press(*liste, Qt::Key_Down);
         QCOMPARE(currentFilm(*liste), QStringLiteral("Film 00"));
         press(*liste, Qt::Key_Home, Qt::ControlModifier);
@@ -364,8 +363,7 @@ private Q_SLOTS:
         QCOMPARE(currentFilm(*liste), QStringLiteral("Film 02"));
 
         // A re-read, as after an added film, leaves a current film in view.
-        QVERIFY(liste->Adodc1().Refresh());
-        liste->ApplyCurrentSort();
+        QVERIFY(liste->catalogue().refreshFilms());
         QVERIFY(!currentFilm(*liste).startsWith(QLatin1Char('(')));
         press(*liste, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(currentFilm(*liste), QStringLiteral("Film 59"));
@@ -405,11 +403,10 @@ private Q_SLOTS:
         QVERIFY2(bar->maximum() > 0, "the list must be longer than the grid");
         const int first = firstShown < 0 ? bar->maximum() : firstShown;
         const int row = current < 0 ? first + bar->pageStep() - 1 : current;
-        liste->Adodc1().Recordset().setCurrentPosition(row); // which scrolls it into view
+        liste->catalogue().setCurrentRow(row); // which scrolls it into view
         bar->setValue(first);
         QCoreApplication::processEvents();
-        const RecordSet& shown = liste->Adodc1().Recordset();
-        const QString deleted = shown.valueAt(row, shown.fieldIndex(QStringLiteral("Titre")));
+        const QString deleted = liste->catalogue().films().filmAt(row).title;
 
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->Command3_Click();
@@ -451,6 +448,59 @@ private Q_SLOTS:
         QCOMPARE(column(grid, 2), (QStringList{"0H45", "1H05", "1H57", "2H58"}));
         QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
         QCOMPARE(currentFilm(*liste), QStringLiteral("Alien"));
+    }
+
+    // The window follows every change of the catalogue's films, whichever window
+    // made it: in the order shown, the film written current, the films counted.
+    void theListFollowsTheCatalogueChanges()
+    {
+        TestCatalogue catalogue(fourFilms);
+        const auto liste = catalogue.start();
+        QVERIFY(liste);
+        liste->menuAction(QStringLiteral("trieduree"))->trigger();
+        CatalogueSession& session = liste->catalogue();
+        DataGrid& grid = liste->DataGrid1();
+        // The current film, the grid's cursor on its row.
+        const auto current = [&] {
+            const int row = session.films().currentRow();
+            return grid.view()->currentIndex().row() == row ? session.films().filmAt(row).title
+                                                            : QStringLiteral("(autre ligne)");
+        };
+
+        Film added;
+        added.title = QStringLiteral("Casino");
+        added.runningTime = QStringLiteral("0H55");
+        added.cdCount = QStringLiteral("1");
+        QVERIFY(session.addFilm(added));
+        QCOMPARE(column(grid, 1), (QStringList{"Zorro", "Casino", "alien", "Alien", "Brazil"}));
+        QCOMPARE(current(), QStringLiteral("Casino"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
+
+        Film longer = added;
+        longer.runningTime = QStringLiteral("2H40");
+        QVERIFY(session.saveFilm(longer, added));
+        QCOMPARE(column(grid, 1), (QStringList{"Zorro", "alien", "Alien", "Brazil", "Casino"}));
+        QCOMPARE(current(), QStringLiteral("Casino"));
+
+        // Someone else's film, read again: the film current before stays current.
+        QVERIFY(catalogue.exec(QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") "
+                                              "VALUES ('Dune', '0H10', '1')")));
+        QVERIFY(session.refreshFilms());
+        QCOMPARE(column(grid, 1), (QStringList{"Dune", "Zorro", "alien", "Alien", "Brazil", "Casino"}));
+        QCOMPARE(current(), QStringLiteral("Casino"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("6"));
+
+        // A deletion recounts; the film now at the deleted one's place is current.
+        QVERIFY(session.deleteCurrentFilm());
+        QCOMPARE(column(grid, 1), (QStringList{"Dune", "Zorro", "alien", "Alien", "Brazil"}));
+        QCOMPARE(current(), QStringLiteral("Brazil"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("5"));
+
+        // The current film gone with someone else's change: the last film is current.
+        QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films WHERE Titre = 'Brazil'")));
+        QVERIFY(session.refreshFilms());
+        QCOMPARE(current(), QStringLiteral("Alien"));
+        QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
     }
 
     // Enter presses the default button "Nouveau", or the command button that has the focus.

@@ -55,7 +55,7 @@ private Q_SLOTS:
         QStringList shownWhileReading;
         QElapsedTimer elapsed;
         const auto liste = catalogue.start([&](Liste& starting) {
-            connect(&starting.Adodc1().Recordset(), &RecordSet::reset, &starting, [&] {
+            connect(&starting.catalogue().filmsControl().Recordset(), &RecordSet::reset, &starting, [&] {
                 const QWidget* modal = QApplication::activeModalWidget();
                 shownWhileReading << (modal && modal->isVisible()
                                           ? QString::fromLatin1(modal->metaObject()->className())
@@ -100,7 +100,8 @@ private Q_SLOTS:
         QCOMPARE(second.filmCountText(), QStringLiteral("5"));
         QVERIFY(second.menuAction(QStringLiteral("trietitre"))->isChecked());
         QVERIFY(!second.menuAction(QStringLiteral("trieduree"))->isChecked());
-        QCOMPARE(second.Adodc2().Recordset().field(QStringLiteral("C")), QStringLiteral("T"));
+        QCOMPARE(second.catalogue().settingsControl().Recordset().field(QStringLiteral("C")),
+                 QStringLiteral("T"));
         QCOMPARE(second.DataGrid1().cellText(0, 1), QStringLiteral("Être et avoir"));
         QCOMPARE(second.DataGrid1().cellText(1, 1), QStringLiteral("La Haine"));
     }
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().text, ODBC::registrationFailureText());
         QCOMPARE(liste->filmCountText(),
                  catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toString());
-        QVERIFY(liste->Adodc1().Recordset().RecordCount() > 0);
+        QVERIFY(liste->catalogue().filmsControl().Recordset().RecordCount() > 0);
         QCOMPARE(liste->DataGrid1().columnCount(), 22);
     }
 

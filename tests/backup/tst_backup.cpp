@@ -171,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(sqliteValue(elsewhere(name), films), sqliteValue(catalogue.databasePath(), films));
         QCOMPARE(QFileInfo(elsewhere(name)).size(), QFileInfo(catalogue.databasePath()).size());
         QCOMPARE(QDir(m_elsewhere->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), typed);
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("A")), typed);
         QVERIFY(liste->storePendingSettings());
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT A FROM \"Données\"")).toString(), typed);
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
         verifyOutcome(shown.first(), errorText(error));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(bytesOf(catalogue.databasePath()), before);
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), typed);
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("A")), typed);
         QVERIFY(leftovers(m_elsewhere->path()).isEmpty());
         QVERIFY(leftovers(catalogue.folder()).isEmpty());
     }
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(shown.at(0).icon, MessageBox::Icon::Question);
         verifyOutcome(shown.at(1), errorText(Save::ReplaceDeclined));
         QCOMPARE(bytesOf(target), QByteArray("ancienne sauvegarde"));
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), target);
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("A")), target);
 
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         frmcopie accepted(*liste);
@@ -250,7 +250,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilms);
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        QVERIFY(liste->Adodc2().Recordset().setField(QStringLiteral("nom2"), QStringLiteral("Pays")));
+        QVERIFY(TestCatalogue::setSetting(*liste, QStringLiteral("nom2"), QStringLiteral("Pays")));
         frmcopie dialog(*liste);
         dialog.Text2()->setText(elsewhere(QStringLiteral("copie.mdb")));
         dialog.Command1_Click();
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(liste);
         QCOMPARE(frmcopie(*liste).Text1()->text(), catalogue.databasePath());
 
-        liste->Adodc2().Recordset().setField(QStringLiteral("A"), QStringLiteral("/média/clé/liste.mdb"));
+        TestCatalogue::setSetting(*liste, QStringLiteral("A"), QStringLiteral("/média/clé/liste.mdb"));
         frmcopie dialog(*liste);
         QCOMPARE(dialog.Text2()->text(), QStringLiteral("/média/clé/liste.mdb"));
         FileDialog::queueCancel();
@@ -402,7 +402,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilms);
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        liste->Adodc2().Recordset().setField(QStringLiteral("A"), QStringLiteral("/avant.mdb"));
+        TestCatalogue::setSetting(*liste, QStringLiteral("A"), QStringLiteral("/avant.mdb"));
         for (const bool escape : {true, false}) {
             frmcopie dialog(*liste);
             dialog.show();
@@ -415,7 +415,7 @@ private Q_SLOTS:
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
         }
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), QStringLiteral("/avant.mdb"));
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("A")), QStringLiteral("/avant.mdb"));
         QVERIFY(!QFile::exists(elsewhere(QStringLiteral("jamais.mdb"))));
     }
 
@@ -427,7 +427,7 @@ private Q_SLOTS:
         const QString backup = elsewhere(QStringLiteral("sauvegarde.mdb"));
         QVERIFY(createCatalogue(backup, metropolisOnly));
         const QByteArray before = bytesOf(catalogue.databasePath());
-        const QString lastPath = liste->Adodc2().Recordset().field(QStringLiteral("A"));
+        const QString lastPath = TestCatalogue::setting(*liste, QStringLiteral("A"));
         frmcopie dialog(*liste);
         dialog.show();
         dialog.Text2()->setText(backup);
@@ -443,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(shown.first().buttons, MessageBox::Buttons::YesNo);
         QVERIFY(dialog.isVisible());
         QCOMPARE(bytesOf(catalogue.databasePath()), before);
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), lastPath);
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("A")), lastPath);
         QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
     }
 
@@ -503,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(leftovers(catalogue.folder()).isEmpty());
         QCOMPARE(liste->filmCountText(), QStringLiteral("4"));
         QCOMPARE(titles(*liste), (QStringList{"Alien", "Brazil", "Ran", "Zorro"}));
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("A")), backup + QStringLiteral(" "));
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("A")), backup + QStringLiteral(" "));
     }
 
     // A backup kept by the earlier program, in the Access format: converted
@@ -572,7 +572,7 @@ private Q_SLOTS:
                                     TestCatalogue::filmsSql({QStringLiteral("Metropolis|2H33|2"),
                                                              QStringLiteral("Nosferatu|1H34|1"),
                                                              QStringLiteral("Les Temps modernes|1H27|1")})));
-        liste->Adodc2().Recordset().setField(QStringLiteral("nom3"), QStringLiteral("avant la restauration"));
+        TestCatalogue::setSetting(*liste, QStringLiteral("nom3"), QStringLiteral("avant la restauration"));
 
         frmcopie dialog(*liste);
         dialog.Text2()->setText(backup);

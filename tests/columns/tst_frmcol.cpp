@@ -46,7 +46,7 @@ QStringList heldSettings(Liste& liste)
 {
     QStringList values;
     for (const QString& field : settingsFields().split(QLatin1Char(',')))
-        values << liste.Adodc2().Recordset().field(field);
+        values << TestCatalogue::setting(liste, field);
     return values;
 }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         // A flag that is not a number, written but not yet saved, is read back as the settings row holds it.
-        liste->Adodc2().Recordset().setField(QStringLiteral("visible4"), QStringLiteral("x"));
+        TestCatalogue::setSetting(*liste, QStringLiteral("visible4"), QStringLiteral("x"));
         liste->extraColumns() = {};
         frmcol dialog(*liste);
         dialog.show();
@@ -558,7 +558,7 @@ private Q_SLOTS:
         frmcol dialog(*liste);
         dialog.show();
         valider(dialog);
-        QCOMPARE(liste->Adodc1().Recordset().sort(), sort);
+        QCOMPARE(liste->catalogue().films().sort(), sort);
         QCOMPARE(titles(liste->DataGrid1()), order);
     }
 

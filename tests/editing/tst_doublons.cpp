@@ -199,7 +199,7 @@ private Q_SLOTS:
         Doublons& dialog = *window;
         Liste* liste = m_liste.get();
         const qint64 alien = choose(dialog, QStringLiteral("Alien"));
-        QVERIFY(liste->catalogue().films().moveToKey(alien));
+        QVERIFY(liste->catalogue().setCurrentFilm(alien));
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->Command3_Click();
         QCOMPARE(MessageBox::takeShown().size(), 1);

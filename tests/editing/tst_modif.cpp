@@ -47,7 +47,7 @@ void selectFilm(Liste& liste, const QString& titre)
         if (grid.cellText(row, 1) == titre)
             grid.view()->selectRow(row);
     }
-    QCOMPARE(liste.Adodc1().Recordset().field(QStringLiteral("Titre")), titre);
+    QCOMPARE(liste.catalogue().currentFilm().title, titre);
 }
 
 // A dialog opened on the given film as the main window opens it, but not modal.
@@ -188,7 +188,7 @@ private Q_SLOTS:
             (QStringList{"Brazil (version longue)", "2H26", "1"}));
         QCOMPARE(storedFilm(catalogue, numberOf(catalogue, QStringLiteral("Zorro"))).mid(0, 4),
                  (QStringList{"Zorro", "0H50", "1", QString()}));
-        QCOMPARE(liste->Adodc1().Recordset().sort(), QStringLiteral("Durée, Titre"));
+        QCOMPARE(liste->catalogue().films().sort(), QStringLiteral("Durée, Titre"));
     }
 
     void closingWritesNothing_data()
@@ -206,7 +206,7 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         const auto dialog = openOn(*liste, QStringLiteral("Alien"));
-        const int current = liste->Adodc1().Recordset().currentPosition();
+        const int current = liste->catalogue().films().currentRow();
         box(dialog.get(), QStringLiteral("titre"))->setText(QStringLiteral("Aliens"));
         box(dialog.get(), QStringLiteral("Text1"))->clear();
         if (way == QLatin1String("Échap"))
@@ -218,9 +218,9 @@ private Q_SLOTS:
         QVERIFY(!dialog->isVisible());
         QCOMPARE(storedFilm(catalogue, numberOf(catalogue, QStringLiteral("Alien"))).value(3),
                  QStringLiteral("Ridley Scott"));
-        QCOMPARE(liste->Adodc1().Recordset().field(QStringLiteral("Titre")), QStringLiteral("Alien"));
-        QCOMPARE(liste->Adodc1().Recordset().currentPosition(), current);
-        QVERIFY(!liste->Adodc1().Recordset().hasPendingChanges());
+        QCOMPARE(liste->catalogue().currentFilm().title, QStringLiteral("Alien"));
+        QCOMPARE(liste->catalogue().films().currentRow(), current);
+        QVERIFY(!liste->catalogue().hasPendingFilmChanges());
     }
 
     void refusedSaveIsExplainedAndKeepsTheEntry()
@@ -242,11 +242,10 @@ private Q_SLOTS:
         QCOMPARE(shown.first().icon, MessageBox::Icon::Critical);
         QVERIFY(dialog->isVisible());
         QCOMPARE(box(dialog.get(), QStringLiteral("titre"))->text(), QStringLiteral("Aliens"));
-        const RecordSet& films = liste->Adodc1().Recordset();
-        QVERIFY(!films.hasPendingChanges());
-        QCOMPARE(films.field(QStringLiteral("Titre")), QStringLiteral("Alien"));
-        QCOMPARE(films.field(QStringLiteral("col2")), QString());
-        QVERIFY(films.field(QStringLiteral("col2")).isNull());
+        QVERIFY(!liste->catalogue().hasPendingFilmChanges());
+        const Film held = liste->catalogue().currentFilm();
+        QCOMPARE(held.title, QStringLiteral("Alien"));
+        QVERIFY(held.extras[1].isNull());
 
         QVERIFY(catalogue.allowWrites(QStringLiteral("Films")));
         button(dialog.get(), QStringLiteral("Command2"))->click();
@@ -281,7 +280,7 @@ private Q_SLOTS:
         if (TestCatalogue::onServer())
             QVERIFY(catalogue.exec(QStringLiteral("DROP TRIGGER \"Un film reste\" ON \"Versions\"")));
         QVERIFY(catalogue.exec(QStringLiteral("DELETE FROM Films")));
-        QVERIFY(liste->Adodc1().Refresh());
+        QVERIFY(liste->catalogue().refreshFilms());
         bool opened = true;
         whenModal<Modif>([](Modif&) {}, &opened);
         liste->Command4_Click();
@@ -335,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->height(), Twips::toPixelsY(2835));
         for (const char* name : {"Command1", "Command2", "Command4"})
             QCOMPARE(button(dialog.get(), QLatin1String(name))->y(), Twips::toPixelsY(1920));
-        QCOMPARE(liste->Adodc2().Recordset().field(QStringLiteral("B")), QStringLiteral("i"));
+        QCOMPARE(TestCatalogue::setting(*liste, QStringLiteral("B")), QStringLiteral("i"));
     }
 };
 

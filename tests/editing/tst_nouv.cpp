@@ -132,9 +132,9 @@ private Q_SLOTS:
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(column(liste->DataGrid1(), 1), (QStringList{"Alien", "Brazil", "Zorro"}));
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
-        const RecordSet& films = liste->Adodc1().Recordset();
-        QCOMPARE(films.currentPosition(), films.RecordCount() - 1);
-        QCOMPARE(liste->DataGrid1().view()->currentIndex().row(), films.RecordCount() - 1);
+        const FilmList& films = liste->catalogue().films();
+        QCOMPARE(films.currentRow(), films.count() - 1);
+        QCOMPARE(liste->DataGrid1().view()->currentIndex().row(), films.count() - 1);
     }
 
     void addThreeInARowUnderTheDurationSort()
@@ -162,7 +162,9 @@ private Q_SLOTS:
             QCOMPARE(nombre(&dialog)->currentText(), QStringLiteral("1"));
             QCOMPARE(box(&dialog, QStringLiteral("Text2"))->text(), QString());
             QVERIFY(box(&dialog, QStringLiteral("titre"))->hasFocus());
-            QCOMPARE(liste->filmCountText(), QStringLiteral("2"));
+            // The list behind follows each film added: counted, and current.
+            QCOMPARE(liste->filmCountText(), QString::number(3 + i));
+            QCOMPARE(liste->catalogue().currentFilm().title, titles.at(i));
             QVERIFY(dialog.findChild<QGroupBox*>(QStringLiteral("Frame2"))->isVisible());
         }
         QCOMPARE(column(liste->DataGrid1(), 2), (QStringList{"0H45", "0H50", "1H30", "1H57", "2H12"}));
@@ -194,11 +196,11 @@ private Q_SLOTS:
         TestCatalogue catalogue(twoFilms());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        // A film the count does not show yet: only a recount shows three.
+        // Someone else's film, read again: the list counts three, and every
+        // close leaves its last film current, wherever the user was.
         QVERIFY(catalogue.exec(QStringLiteral("INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") "
                                               "VALUES ('Cube', '1H30', '1')")));
-        QVERIFY(liste->Adodc1().Refresh());
-        liste->ApplyCurrentSort();
+        QVERIFY(liste->catalogue().refreshFilms());
         liste->DataGrid1().view()->selectRow(0);
         Nouv dialog(*liste, liste.get());
         showActive(&dialog);
@@ -212,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(filmCount(catalogue), 3);
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
-        QCOMPARE(liste->Adodc1().Recordset().currentPosition(), 2);
+        QCOMPARE(liste->catalogue().films().currentRow(), 2);
     }
 
     void refusedEntriesKeepTheDialogOpen_data()
@@ -295,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(box(&dialog, QStringLiteral("duree"))->text(), dureeAfter);
         QCOMPARE(nombre(&dialog)->currentText(), nombreText);
         QCOMPARE(filmCount(catalogue), 2);
-        QCOMPARE(liste->Adodc1().Recordset().RecordCount(), 2);
+        QCOMPARE(liste->catalogue().films().count(), 2);
     }
 
     void runningTimeDefaultAndFocusRule()
@@ -399,9 +401,8 @@ private Q_SLOTS:
         QCOMPARE(box(&dialog, QStringLiteral("titre"))->text(), QStringLiteral("Alien"));
         QCOMPARE(box(&dialog, QStringLiteral("duree"))->text(), QStringLiteral("1H57"));
         QCOMPARE(box(&dialog, QStringLiteral("Text1"))->text(), QStringLiteral("Ridley Scott"));
-        const RecordSet& films = liste->Adodc1().Recordset();
-        QCOMPARE(films.RecordCount(), 2);
-        QVERIFY(!films.hasPendingChanges());
+        QCOMPARE(liste->catalogue().films().count(), 2);
+        QVERIFY(!liste->catalogue().hasPendingFilmChanges());
         QCOMPARE(filmCount(catalogue), 2);
 
         // Once the database accepts the row again, the same entry goes through.
@@ -438,8 +439,7 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         UnreadableAfterInsert::refusing = false;
         QCOMPARE(stored(catalogue, QStringLiteral("Alien")).size(), 1);
-        QVERIFY(liste->Adodc1().Refresh());
-        liste->ApplyCurrentSort();
+        QVERIFY(liste->catalogue().refreshFilms());
         QCOMPARE(column(liste->DataGrid1(), 1), (QStringList{"Alien", "Brazil", "Zorro"}));
     }
 
@@ -461,7 +461,7 @@ private Q_SLOTS:
                                 TestCatalogue::filmsSql({QStringLiteral("Zorro|0H50|1")}));
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        QVERIFY(liste->Adodc2().Recordset().setField(QStringLiteral("visible3"), visible));
+        QVERIFY(TestCatalogue::setSetting(*liste, QStringLiteral("visible3"), visible));
         liste->extraColumns()[2].nom.clear();
         Nouv dialog(*liste, liste.get());
         dialog.PrepareExtraRows();
@@ -511,7 +511,7 @@ private Q_SLOTS:
             for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
                 QCOMPARE(button(&dialog, QLatin1String(name))->y(), Twips::toPixelsY(shown ? 5640 : 1920));
         };
-        const auto fieldB = [&] { return liste->Adodc2().Recordset().field(QStringLiteral("B")); };
+        const auto fieldB = [&] { return TestCatalogue::setting(*liste, QStringLiteral("B")); };
         checkLayout(loadsShown);
         QCOMPARE(fieldB(), b);
         // Opens centred on the screen, borders and title bar aside.

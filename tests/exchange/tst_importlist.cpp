@@ -5,7 +5,7 @@
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "store/Catalogue.h"
-#include "store/RecordSet.h"
+#include "store/DataControl.h"
 #include "tests/support/TestCatalogue.h"
 #include "tests/support/TestFiles.h"
 
@@ -58,15 +58,14 @@ Shown shown(Liste& liste)
     for (int row = 0; row < grid.view()->model()->rowCount(); ++row)
         list.rows << grid.cellText(row, 1) + QLatin1Char('|') + grid.cellText(row, 2);
     list.count = liste.filmCountText();
-    const RecordSet& films = liste.catalogue().films();
-    list.current = QString::number(films.currentKey());
+    list.current = QString::number(liste.catalogue().films().currentKey());
     return list;
 }
 
 // The list as the window shows it after reading the whole table again.
 Shown reloaded(Liste& liste)
 {
-    liste.catalogue().films().reload();
+    liste.catalogue().filmsControl().Recordset().reload();
     liste.ApplyCurrentSort();
     liste.RefreshFilmCount();
     return shown(liste);

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first().at(0), value);
 
-        RecordSet& films = liste->Adodc1().Recordset();
+        RecordSet& films = liste->catalogue().filmsControl().Recordset();
         for (int row = 0; row < films.RecordCount(); ++row) {
             if (films.valueAt(row, films.fieldIndex(QStringLiteral("Titre"))) == value)
                 QVERIFY(films.setCurrentPosition(row));

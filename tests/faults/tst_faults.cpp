@@ -6,6 +6,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "store/CatalogueMaker.h"
+#include "store/DataControl.h"
 #include "store/FailureReason.h"
 #include "tests/support/ScratchDisk.h"
 #include "tests/support/TestCatalogue.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
                  qPrintable(shown.first().text));
         QVERIFY(dialog.isVisible());
         QCOMPARE(titre->text(), QStringLiteral("Le Mépris"));
-        QCOMPARE(world.liste->Adodc1().Recordset().RecordCount(), 3);
+        QCOMPARE(world.liste->catalogue().filmsControl().Recordset().RecordCount(), 3);
         world.clear();
         QVERIFY(world.intact());
         QCOMPARE(world.storedFilms(), 3);

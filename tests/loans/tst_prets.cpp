@@ -42,9 +42,12 @@ QString fourFilmsOneOut()
 
 QString rowMark(Liste& liste, qint64 film)
 {
-    RecordSet& films = liste.catalogue().films();
-    films.moveToKey(film);
-    return liste.DataGrid1().view()->model()->headerData(films.currentPosition(), Qt::Vertical).toString();
+    liste.catalogue().setCurrentFilm(film);
+    return liste.DataGrid1()
+        .view()
+        ->model()
+        ->headerData(liste.catalogue().films().currentRow(), Qt::Vertical)
+        .toString();
 }
 
 // Runs the action and answers the lend dialog it opens with answer.
@@ -88,12 +91,12 @@ QString shownText(const QString& text, Qt::TextFormat format = Qt::AutoText)
 
 QString rowTip(Liste& liste, qint64 film)
 {
-    RecordSet& films = liste.catalogue().films();
-    films.moveToKey(film);
+    liste.catalogue().setCurrentFilm(film);
+    const FilmList& films = liste.catalogue().films();
     return shownText(liste.DataGrid1()
                          .view()
                          ->model()
-                         ->headerData(films.currentPosition(), Qt::Vertical, Qt::ToolTipRole)
+                         ->headerData(films.currentRow(), Qt::Vertical, Qt::ToolTipRole)
                          .toString());
 }
 
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(rowMark(*liste, zorro), QStringLiteral("P!"));
         QCOMPARE(rowMark(*liste, ete), QString());
 
-        liste->catalogue().films().moveToKey(ete);
+        liste->catalogue().setCurrentFilm(ete);
         lendThroughMenu(*liste, [](frmpret& dialog) {
             QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("cmdPreter"))->isEnabled());
             QTest::keyClicks(dialog.borrowerEdit(), QStringLiteral("hele"));
@@ -171,11 +174,11 @@ private Q_SLOTS:
         });
         QCOMPARE(openLoansText(catalogue), QStringLiteral("1:Hélène:2020-12-10 2:Hélène:2030-01-31"));
         QCOMPARE(rowMark(*liste, ete), QStringLiteral("P"));
-        QCOMPARE(liste->catalogue().films().field(Catalogue::Film::title()), QStringLiteral("Été"));
+        QCOMPARE(liste->catalogue().currentFilm().title, QStringLiteral("Été"));
         QVERIFY(MessageBox::takeShown().isEmpty());
 
         // A film out already is not lent twice: who has it is said.
-        liste->catalogue().films().moveToKey(zorro);
+        liste->catalogue().setCurrentFilm(zorro);
         liste->menuAction(QStringLiteral("mnupreter"))->trigger();
         auto shown = MessageBox::takeShown();
         QCOMPARE(shown.size(), 1);
@@ -183,7 +186,7 @@ private Q_SLOTS:
                      QStringLiteral("Ce film est déjà prêté à Hélène depuis le 1 décembre 2020.")),
                  qPrintable(shown.first().text));
 
-        liste->catalogue().films().moveToKey(ete);
+        liste->catalogue().setCurrentFilm(ete);
         liste->menuAction(QStringLiteral("mnurendre"))->trigger();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QCOMPARE(openLoansText(catalogue), QStringLiteral("1:Hélène:2020-12-10"));
@@ -201,7 +204,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilmsOneOut());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        liste->catalogue().films().moveToKey(ete);
+        liste->catalogue().setCurrentFilm(ete);
         const QDate today = QDate::currentDate();
         lendThroughMenu(*liste, [&](frmpret& dialog) {
             dialog.borrowerEdit()->setText(QStringLiteral("Paul"));
@@ -235,7 +238,7 @@ private Q_SLOTS:
                 "(4, '<b>Léa</b> &lt;3', '2020-01-01T10:00:00.000Z', '2020-02-01T10:00:00.000Z');\n"));
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        liste->catalogue().films().moveToKey(brazil);
+        liste->catalogue().setCurrentFilm(brazil);
         openLoansWindow(*liste, "mnuhistorique", [&](frmprets& window) {
             QCOMPARE(shownText(window.historyCaption()->text(), window.historyCaption()->textFormat()),
                      QStringLiteral("Historique du film « Brazil » :"));
@@ -264,7 +267,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(fourFilmsOneOut());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        liste->catalogue().films().moveToKey(zorro);
+        liste->catalogue().setCurrentFilm(zorro);
         MessageBox::queueAnswer(MessageBox::Answer::No);
         liste->Command3_Click();
         const auto shown = MessageBox::takeShown();
@@ -272,19 +275,19 @@ private Q_SLOTS:
         QCOMPARE(shown.first().text,
                  QStringLiteral("Ce film est prêté à Hélène depuis le 1 décembre 2020 : son prêt sera effacé "
                                 "avec lui.\r\nConfirmez vous l'effacement ?"));
-        QCOMPARE(liste->catalogue().films().RecordCount(), 4);
+        QCOMPARE(liste->catalogue().films().count(), 4);
 
-        liste->catalogue().films().moveToKey(ete);
+        liste->catalogue().setCurrentFilm(ete);
         MessageBox::queueAnswer(MessageBox::Answer::No);
         liste->Command3_Click();
         QCOMPARE(MessageBox::takeShown().first().text, QStringLiteral("Confirmez vous l'effacement ?"));
 
         // Deleted, the lent film is no longer among the films out.
-        liste->catalogue().films().moveToKey(zorro);
+        liste->catalogue().setCurrentFilm(zorro);
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->Command3_Click();
         MessageBox::takeShown();
-        QCOMPARE(liste->catalogue().films().RecordCount(), 3);
+        QCOMPARE(liste->catalogue().films().count(), 3);
         QVERIFY(!liste->catalogue().loans().outLoan(zorro));
 
         TestCatalogue single(

@@ -12,6 +12,7 @@
 #include "store/CatalogueCopy.h"
 #include "store/CatalogueLock.h"
 #include "store/CatalogueRows.h"
+#include "store/DataControl.h"
 #include "store/EngineChoice.h"
 #include "store/ServerJoin.h"
 #include "tests/editing/FilmDialogTest.h"
@@ -43,7 +44,7 @@ QString threeFilms()
 
 void select(Liste& liste, const QString& titre)
 {
-    RecordSet& films = liste.Adodc1().Recordset();
+    RecordSet& films = liste.catalogue().filmsControl().Recordset();
     for (int position = 0; position < films.RecordCount(); ++position) {
         if (films.valueAt(position, films.fieldIndex(QStringLiteral("Titre"))) == titre)
             films.setCurrentPosition(position);
@@ -226,7 +227,8 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown.last().text.contains(QStringLiteral("Nb CD : 3")), qPrintable(shown.last().text));
         QCOMPARE(titles(catalogue), QStringLiteral("Alien|Brazil|Zorro"));
-        QCOMPARE(liste->Adodc1().Recordset().field(QStringLiteral("Nb CD")), QStringLiteral("3"));
+        QCOMPARE(liste->catalogue().filmsControl().Recordset().field(QStringLiteral("Nb CD")),
+                 QStringLiteral("3"));
 
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
         liste->Command3_Click();
@@ -240,7 +242,7 @@ private Q_SLOTS:
         TestCatalogue catalogue(threeFilms());
         const auto liste = catalogue.start();
         QVERIFY(liste);
-        RecordSet& films = liste->Adodc1().Recordset();
+        RecordSet& films = liste->catalogue().filmsControl().Recordset();
         // The mark worked out from the rows read is the one the table gives.
         QVERIFY(!films.changedElsewhere());
         QVERIFY(catalogue.exec(QStringLiteral(
@@ -393,13 +395,13 @@ private Q_SLOTS:
         QCOMPARE(ProgramSettings::serverPassword(), PostgresServer::password());
         QCOMPARE(serverFilmCount(server->connectionText(database)), 3);
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
-        QCOMPARE(liste->Adodc1().engine(), OdbcApi::Engine::Server);
+        QCOMPARE(liste->catalogue().filmsControl().engine(), OdbcApi::Engine::Server);
 
         // Films added now get numbers after the ones sent.
-        QVERIFY(liste->Adodc1().Recordset().AddNew());
-        QVERIFY(
-            liste->Adodc1().Recordset().setField(QStringLiteral("Titre"), QStringLiteral("Delicatessen")));
-        QVERIFY(liste->Adodc1().Recordset().Update());
+        QVERIFY(liste->catalogue().filmsControl().Recordset().AddNew());
+        QVERIFY(liste->catalogue().filmsControl().Recordset().setField(QStringLiteral("Titre"),
+                                                                       QStringLiteral("Delicatessen")));
+        QVERIFY(liste->catalogue().filmsControl().Recordset().Update());
         QCOMPARE(serverFilmCount(server->connectionText(database)), 4);
 
         // A database that already holds a list receives nothing.
@@ -416,7 +418,7 @@ private Q_SLOTS:
         back.cmdOK_Click();
         QVERIFY(MessageBox::takeShown().isEmpty());
         QVERIFY(!EngineChoice::usesServer());
-        QCOMPARE(liste->Adodc1().engine(), OdbcApi::Engine::File);
+        QCOMPARE(liste->catalogue().filmsControl().engine(), OdbcApi::Engine::File);
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
     }
 

@@ -189,7 +189,7 @@ private Q_SLOTS:
         const auto liste = catalogue.start();
         QVERIFY(liste);
         CatalogueSession& session = liste->catalogue();
-        QVERIFY(session.films().moveToKey(zorro));
+        QVERIFY(session.setCurrentFilm(zorro));
         QVERIFY(session.deleteCurrentFilm());
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM \"Prêts\"")),
                  QVariant(QStringLiteral("0")));

@@ -8,6 +8,7 @@
 #include "services/ProgramSettings.h"
 #include "store/CatalogueMaker.h"
 #include "store/CatalogueRows.h"
+#include "store/DataControl.h"
 #include "store/EngineChoice.h"
 #include "store/ODBC.h"
 #include "store/sqlite/SqlFunctions.h"
@@ -293,4 +294,14 @@ QString TestCatalogue::filmsSql(const QStringList& films)
                    .arg(sqlLiteral(parts.value(0)), sqlLiteral(parts.value(1)), sqlLiteral(parts.value(2)));
     }
     return sql;
+}
+
+QString TestCatalogue::setting(Liste& liste, const QString& field)
+{
+    return liste.catalogue().settingsControl().Recordset().field(field);
+}
+
+bool TestCatalogue::setSetting(Liste& liste, const QString& field, const QString& value)
+{
+    return liste.catalogue().settingsControl().Recordset().setField(field, value);
 }

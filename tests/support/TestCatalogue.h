@@ -59,6 +59,12 @@ public:
     bool refuseWrites(const QString& table, const QString& event, const QString& message) const;
     bool allowWrites(const QString& table) const;
 
+    // A field of the main window's settings row as held, pending writes
+    // included; and a raw write to it, stored with the next settings write (for
+    // values that no window writes).
+    static QString setting(Liste& liste, const QString& field);
+    static bool setSetting(Liste& liste, const QString& field, const QString& value);
+
     // SQL for a settings row: nine columns named Col1..Col9, the given flags
     // ("1"/"0", or a null), widths and captions, plus B and C.
     static QString settingsSql(const QStringList& visible = {}, const QStringList& widths = {},

@@ -51,6 +51,7 @@
 #include "services/ProgramFolder.h"
 #include "services/QuitOnSignal.h"
 #include "store/CatalogueLock.h"
+#include "store/DataControl.h"
 #include "store/EngineChoice.h"
 #include "store/FailureReason.h"
 #include "store/FilmSearch.h"
@@ -84,9 +85,9 @@ Write addFilm(Liste& liste, const QString& prefix)
     return [&liste, dialog, prefix](int i) -> std::optional<QString> {
         const QString title = prefix + QString::number(i);
         dialog->findChild<QLineEdit*>(QStringLiteral("titre"))->setText(title);
-        const int before = liste.Adodc1().Recordset().RecordCount();
+        const int before = liste.catalogue().filmsControl().Recordset().RecordCount();
         dialog->Command3_Click();
-        if (liste.Adodc1().Recordset().RecordCount() == before + 1 && quiet())
+        if (liste.catalogue().filmsControl().Recordset().RecordCount() == before + 1 && quiet())
             return title;
         return std::nullopt;
     };
@@ -95,12 +96,12 @@ Write addFilm(Liste& liste, const QString& prefix)
 // The films in turn, by their rows: the film of one write is never the film of the next.
 Write modifyFilm(Liste& liste, const QString& prefix)
 {
-    RecordSet& films = liste.Adodc1().Recordset();
+    RecordSet& films = liste.catalogue().filmsControl().Recordset();
     std::vector<qint64> keys;
     for (int position = 0; films.setCurrentPosition(position); ++position)
         keys.push_back(films.currentKey());
     return [&liste, prefix, keys](int i) -> std::optional<QString> {
-        liste.Adodc1().Recordset().moveToKey(keys[static_cast<size_t>(i) % keys.size()]);
+        liste.catalogue().filmsControl().Recordset().moveToKey(keys[static_cast<size_t>(i) % keys.size()]);
         Modif dialog(liste);
         dialog.PrepareExtraRows();
         dialog.fillFromCurrentFilm();
@@ -114,7 +115,7 @@ Write modifyFilm(Liste& liste, const QString& prefix)
 Write deleteFilm(Liste& liste)
 {
     return [&liste](int) -> std::optional<QString> {
-        RecordSet& films = liste.Adodc1().Recordset();
+        RecordSet& films = liste.catalogue().filmsControl().Recordset();
         films.setCurrentPosition(0);
         const QString title = films.field(QStringLiteral("Titre"));
         MessageBox::queueAnswer(MessageBox::Answer::Yes);
@@ -140,7 +141,7 @@ Write storeSettings(Liste& liste, const QString& prefix)
 {
     return [&liste, prefix](int i) -> std::optional<QString> {
         const QString path = prefix + QString::number(i);
-        liste.Adodc2().Recordset().setField(QStringLiteral("A"), path);
+        liste.catalogue().settingsControl().Recordset().setField(QStringLiteral("A"), path);
         return liste.storePendingSettings() ? std::optional(path) : std::nullopt;
     };
 }
@@ -216,7 +217,7 @@ void writeUntilKilled(const Write& write, QTextStream& out)
 
 void rename(Liste& liste, const QString& from, const QString& to, QTextStream& out)
 {
-    RecordSet& films = liste.Adodc1().Recordset();
+    RecordSet& films = liste.catalogue().filmsControl().Recordset();
     for (int position = 0; position < films.RecordCount(); ++position) {
         if (films.valueAt(position, films.fieldIndex(QStringLiteral("Titre"))) == from)
             films.setCurrentPosition(position);
@@ -232,7 +233,7 @@ void rename(Liste& liste, const QString& from, const QString& to, QTextStream& o
 
 void showLentFilms(Liste& liste, bool giveBack, QTextStream& out)
 {
-    RecordSet& films = liste.Adodc1().Recordset();
+    RecordSet& films = liste.catalogue().filmsControl().Recordset();
     const QAbstractItemModel* grid = liste.DataGrid1().view()->model();
     QList<int> lent;
     for (int row = 0; row < films.RecordCount(); ++row) {
@@ -269,7 +270,7 @@ public:
             fail(QStringLiteral("read"), error);
             return;
         }
-        RecordSet& films = m_catalogue.films();
+        RecordSet& films = m_catalogue.filmsControl().Recordset();
         const unsigned roll = m_random() % 100;
         const QString token = m_client + QLatin1Char('-') + QString::number(++m_sequence);
         if (films.RecordCount() == 0 || roll < 30) {
@@ -327,7 +328,7 @@ private:
 
     void refused(const QString& write, const QString& error, bool deletion)
     {
-        if (m_catalogue.films().lastUpdateConflicted())
+        if (m_catalogue.filmsControl().Recordset().lastUpdateConflicted())
             announce(QStringLiteral("conflict ") + write);
         else if (deletion && error == QStringLiteral("Au moins un film doit rester présent dans la base."))
             announce(QStringLiteral("kept ") + write);
@@ -373,7 +374,7 @@ void lendAndReturn(CatalogueSession& catalogue, const QStringList& arguments, QT
     const QString client = arguments.value(1);
     std::mt19937 random(arguments.value(2).toUInt());
     FilmLoans& loans = catalogue.loans();
-    RecordSet& films = catalogue.films();
+    RecordSet& films = catalogue.filmsControl().Recordset();
     out << "ready" << Qt::endl;
     while (!QFile::exists(arguments.value(0))) {
         QString error;
