@@ -17,7 +17,6 @@
 #include "services/ProgramFolder.h"
 #include "store/Catalogue.h"
 #include "store/FailureReason.h"
-#include "store/ODBC.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,7 +88,7 @@ bool Liste::Form_Load()
         return false;
     }
     if (!registered)
-        MessageBox::show(this, ODBC::registrationFailureText());
+        MessageBox::show(this, CatalogueSession::registrationFailureText());
     if (started) {
         if (!m_catalogue.accessConversion().isEmpty())
             MessageBox::show(this, m_catalogue.accessConversion(), MessageBox::programTitle(),
@@ -295,10 +294,9 @@ void Liste::showRefusedDeletion(const QString& error)
                                   "ou que ce film n'est pas en double");
     // A refusal of the database itself has a reason of its own, said after;
     // so has, on a shared list, a film someone else changed meanwhile.
-    if (FailureReason::isDriverDiagnostic(error))
-        text += QStringLiteral("\r\n\r\n") + FailureReason::explain(error);
-    else if (m_catalogue.onServer() && !error.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + error;
+    const QString detail = m_catalogue.refusalDetail(error);
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + detail;
     MessageBox::show(this, text, QStringLiteral("Erreur lors de l'effacement"), MessageBox::Icon::Critical);
 }
 
@@ -359,9 +357,10 @@ void Liste::mnuserveur_Click()
 bool Liste::failedOnServer()
 {
     // Not a first start: the list on the server could not be read.
-    if (!m_catalogue.onServer())
+    const QString reason = m_catalogue.failedStartReason(m_openError);
+    if (reason.isEmpty())
         return false;
-    ServerSwitch::offerFileAfterFailedStart(this, m_openError);
+    ServerSwitch::offerFileAfterFailedStart(this, reason);
     return true;
 }
 

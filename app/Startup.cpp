@@ -30,9 +30,8 @@ int runPelirex(const std::function<void(Liste&)>& listShown)
     // Several programs share a list on a server; the file is one program's at a
     // time, which the catalogue's opening sees to.
     QString problem;
-    if (CatalogueSession::serverChosen()) {
-        CatalogueSession::setServerPassword(ProgramSettings::serverPassword());
-    } else if (!ProgramFolder::provideCatalogue(&problem)) {
+    if (!CatalogueSession::prepare({&ProgramSettings::serverPassword, &ProgramFolder::provideCatalogue},
+                                   &problem)) {
         MessageBox::show(nullptr, problem, MessageBox::programTitle(), MessageBox::Icon::Critical);
         return 1;
     }

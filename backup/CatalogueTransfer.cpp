@@ -6,12 +6,8 @@
 #include "services/StagedCopy.h"
 #include "store/AccessConversion.h"
 #include "store/CatalogueCopy.h"
-#include "store/FailureReason.h"
-#include "store/WriteInFlight.h"
 
 #include <QFileInfo>
-
-#include <QDir>
 #include <QTemporaryDir>
 
 namespace CatalogueTransfer
@@ -49,6 +45,27 @@ void runHook(const std::function<void()>& hook)
         hook();
 }
 
+Save::Error saveError(CatalogueSession::TransferFailure failure)
+{
+    using Failure = CatalogueSession::TransferFailure;
+    switch (failure) {
+    case Failure::None:
+    case Failure::NotReplaced:
+        break;
+    case Failure::SameFile:
+        return Save::SameFile;
+    case Failure::ListBusy:
+        return Save::CatalogueBusy;
+    case Failure::ServerUnavailable:
+        return Save::ServerUnavailable;
+    case Failure::NotClosed:
+        return Save::CatalogueNotClosed;
+    case Failure::RestoredUnreadable:
+        return Save::RestoredListUnreadable;
+    }
+    return Save::NoError;
+}
+
 // Renames the staged file over the catalogue, locked before it gets there.
 Save::Error putInPlace(StagedCopy& staged, const CatalogueSession::LockHold& hold)
 {
@@ -56,57 +73,54 @@ Save::Error putInPlace(StagedCopy& staged, const CatalogueSession::LockHold& hol
     return staged.commit();
 }
 
-// The catalogue is closed, its lock held, and a copy of it kept aside; puts
-// that copy back when the restored file cannot be opened.
-Save::Error replaceClosedCatalogue(MainListAccess& liste, const CatalogueSession::LockHold& hold,
-                                   StagedCopy& restored, const QString& catalogue, QString* keptAside)
+// What a restore asks of the main window: closing the list and opening it
+// again; for a list kept in a file, the restored file put in place of the
+// catalogue, a copy of the previous one kept aside until the restored list is open.
+class WindowSteps final : public CatalogueSession::RestoreSteps
 {
-    StagedCopy previous;
-    Save::Error error = Save::NoError;
+public:
+    WindowSteps(MainListAccess& liste, StagedCopy& restored, const QString& catalogue)
+        : m_liste(liste), m_restored(restored), m_catalogue(catalogue)
     {
-        // No other program may be in the middle of writing to the file that is
-        // replaced: its journal would be played back into the restored list.
-        const CatalogueCopy::FileHold exclusive(catalogue);
-        error = exclusive.isHeld() ? previous.stage(catalogue, catalogue) : Save::CatalogueBusy;
-        if (error == Save::NoError)
-            runHook(beforeReplace());
-        if (error == Save::NoError)
-            error = putInPlace(restored, hold);
     }
-    if (error == Save::NoError)
-        runHook(beforeReopen());
-    if (error != Save::NoError || liste.reopenCatalogue())
-        return error;
-    if (putInPlace(previous, hold) != Save::NoError) {
-        previous.keep();
-        *keptAside = previous.stagedPath();
+
+    Save::Error error() const { return m_error; }
+
+    bool closeList() override { return m_liste.closeCatalogue(); }
+    bool reopenList(QString* error) override { return m_liste.reopenCatalogue(error); }
+
+    bool replaceFile(const CatalogueSession::LockHold& hold) override
+    {
+        {
+            // No other program may be in the middle of writing to the file that is
+            // replaced: its journal would be played back into the restored list.
+            const CatalogueCopy::FileHold exclusive(m_catalogue);
+            m_error = exclusive.isHeld() ? m_previous.stage(m_catalogue, m_catalogue) : Save::CatalogueBusy;
+            if (m_error == Save::NoError)
+                runHook(beforeReplace());
+            if (m_error == Save::NoError)
+                m_error = putInPlace(m_restored, hold);
+        }
+        if (m_error == Save::NoError)
+            runHook(beforeReopen());
+        return m_error == Save::NoError;
     }
-    return Save::RestoredListUnreadable;
-}
 
-QString cannotReopenText(const QString& reason)
-{
-    return QStringLiteral("La liste des films ne peut pas être rouverte :\r\n") +
-           FailureReason::explain(reason) + QStringLiteral("\r\nVeuillez relancer le programme.");
-}
+    QString putBackFile(const CatalogueSession::LockHold& hold) override
+    {
+        if (putInPlace(m_previous, hold) == Save::NoError)
+            return {};
+        m_previous.keep();
+        return m_previous.stagedPath();
+    }
 
-// After a failed restore the catalogue is closed, or open on a file already put
-// back: opens the previous list again and says what became of it.
-QString recoverFromFailedRestore(MainListAccess& liste, Save::Error error, const QString& keptAside)
-{
-    if (!keptAside.isEmpty())
-        return QStringLiteral("La sauvegarde ne peut pas être ouverte et la liste précédente n'a pas pu être "
-                              "remise en place.\r\nElle est conservée dans le fichier « %1 ».\r\n"
-                              "Veuillez relancer le programme.")
-            .arg(keptAside);
-    QString reason;
-    if (!liste.reopenCatalogue(&reason))
-        return cannotReopenText(reason);
-    if (error == Save::RestoredListUnreadable)
-        return QStringLiteral(
-            "La sauvegarde ne peut pas être ouverte : la liste précédente a été remise en place.");
-    return {};
-}
+private:
+    MainListAccess& m_liste;
+    StagedCopy& m_restored;
+    StagedCopy m_previous;
+    const QString m_catalogue;
+    Save::Error m_error = Save::NoError;
+};
 
 void tellSettingsNotInCopy(QWidget* parent)
 {
@@ -117,44 +131,19 @@ void tellSettingsNotInCopy(QWidget* parent)
                      MessageBox::programTitle(), MessageBox::Icon::Information);
 }
 
-bool onServer(MainListAccess& liste)
-{
-    return liste.catalogue().onServer();
-}
-
 // A backup is an ordinary catalogue file, which opens anywhere: a whole copy
 // made by the catalogue in a scratch folder, then copied to its destination.
-int backUpCatalogue(MainListAccess& liste, const QString& catalogue, const QString& destination,
+int backUpCatalogue(const CatalogueSession& session, const QString& catalogue, const QString& destination,
                     QWidget* parent)
 {
-    if (!onServer(liste) && Save::isSameFile(catalogue, destination))
+    if (session.keepsListIn(destination))
         return reported(Save::SameFile, parent);
     const QTemporaryDir scratch;
-    const QString file = scratch.filePath(QFileInfo(catalogue).fileName());
-    if (!scratch.isValid() || !CatalogueCopy::write(liste.catalogue(), file))
-        return reported(onServer(liste) ? Save::ServerUnavailable : Save::CatalogueBusy, parent);
+    const QString file = scratch.isValid() ? scratch.filePath(QFileInfo(catalogue).fileName()) : QString();
+    const Save::Error error = saveError(session.backUp(file));
+    if (error != Save::NoError)
+        return reported(error, parent);
     return Save::ShellCopy(file, destination, parent);
-}
-
-// The list on the server is replaced in one transaction: it is the backup's
-// afterwards, or as it was.
-int restoreServer(MainListAccess& liste, const QString& staged, QWidget* parent)
-{
-    if (!liste.closeCatalogue())
-        return reported(Save::CatalogueNotClosed, parent);
-    const bool replaced = [&liste, &staged] {
-        const WriteInFlight write("La restauration en cours n'a pas eu lieu : la liste du serveur est restée "
-                                  "telle qu'avant.");
-        return CatalogueCopy::replaceOnServer(liste.catalogue(), staged);
-    }();
-    QString reason;
-    if (!liste.reopenCatalogue(&reason)) {
-        reported(Save::ServerUnavailable, parent);
-        MessageBox::show(parent, cannotReopenText(reason), MessageBox::programTitle(),
-                         MessageBox::Icon::Critical);
-        return Save::ServerUnavailable;
-    }
-    return reported(replaced ? Save::NoError : Save::ServerUnavailable, parent);
 }
 
 // What a backup in the Access format became, or why it could not be converted.
@@ -204,7 +193,7 @@ int backUp(MainListAccess& liste, const QString& catalogue, const QString& desti
     // A catalogue that cannot take the settings (read-only medium, full disk) is
     // exactly when a copy is needed most: the file on disk is copied all the same.
     const bool pendingStored = storePendingWrites(liste);
-    const int error = backUpCatalogue(liste, catalogue, destination, parent);
+    const int error = backUpCatalogue(liste.catalogue(), catalogue, destination, parent);
     if (error == Save::NoError && !pendingStored)
         tellSettingsNotInCopy(parent);
     return error;
@@ -227,24 +216,13 @@ int restore(MainListAccess& liste, const QString& backup, const QString& catalog
     // Settings that cannot be stored belong to the list being replaced.
     if (!storePendingWrites(liste))
         liste.catalogue().dropPendingChanges();
-    if (onServer(liste)) {
-        const int outcome = restoreServer(liste, restored.stagedPath(), parent);
-        tellAccessBackup(access, outcome, parent);
-        return outcome;
-    }
-    // No other Pelirex may open the list from its closing until the restored
-    // one is open: it would hold the list too, or write into the replaced file.
-    const CatalogueSession::LockHold hold = liste.catalogue().holdLock();
-    if (!liste.closeCatalogue())
-        return reported(Save::CatalogueNotClosed, parent);
-
-    QString keptAside;
-    error = replaceClosedCatalogue(liste, hold, restored, catalogue, &keptAside);
-    const QString explanation =
-        error == Save::NoError ? QString() : recoverFromFailedRestore(liste, error, keptAside);
+    WindowSteps steps(liste, restored, catalogue);
+    const CatalogueSession::TransferOutcome outcome = liste.catalogue().restore(restored.stagedPath(), steps);
+    error = outcome.failure == CatalogueSession::TransferFailure::NotReplaced ? steps.error()
+                                                                              : saveError(outcome.failure);
     reported(error, parent);
-    if (!explanation.isEmpty())
-        MessageBox::show(parent, explanation, MessageBox::programTitle(), MessageBox::Icon::Critical);
+    if (!outcome.explanation.isEmpty())
+        MessageBox::show(parent, outcome.explanation, MessageBox::programTitle(), MessageBox::Icon::Critical);
     tellAccessBackup(access, error, parent);
     return error;
 }

@@ -3,12 +3,12 @@
 #include "services/FileDialog.h"
 #include "services/MessageBox.h"
 #include "services/StagedCopy.h"
+#include "store/CatalogueCopy.h"
 
 #include <QFileInfo>
 #include <QProgressDialog>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace Save
 {
@@ -20,7 +20,7 @@ constexpr int progressSteps = 1000;
 
 Error copy(const QString& source, const QString& destination, QWidget* parent)
 {
-    if (isSameFile(source, destination))
+    if (CatalogueCopy::isSameFile(source, destination))
         return SameFile;
     if (!FileDialog::replaceAccepted(destination, parent))
         return ReplaceDeclined;
@@ -30,15 +30,6 @@ Error copy(const QString& source, const QString& destination, QWidget* parent)
 }
 
 } // namespace
-
-bool isSameFile(const QString& first, const QString& second)
-{
-    struct stat a = {};
-    struct stat b = {};
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
 
 int ShellCopy(const QString& source, const QString& destination, QWidget* parent)
 {

@@ -23,8 +23,6 @@ int ShellFileOp(const QString& source, const QString& destination, Operation ope
 
 // Stages a copy of source beside destination under a progress window.
 Error stageWithProgress(StagedCopy& copy, const QString& source, const QString& destination, QWidget* parent);
-// Whether both paths name one file (through links too).
-bool isSameFile(const QString& first, const QString& second);
 // "Fichier copié avec succès" or "ERREUR N° " followed by the error number.
 void reportOutcome(int error, QWidget* parent);
 

@@ -5,7 +5,6 @@
 #include "services/ProgramSettings.h"
 #include "store/CatalogueSession.h"
 #include "store/FailureReason.h"
-#include "store/ODBC.h"
 #include "store/ServerJoin.h"
 #include "store/WriteInFlight.h"
 
@@ -14,18 +13,6 @@ namespace ServerSwitch
 
 namespace
 {
-
-QString driverMissingText()
-{
-    return QStringLiteral("Le pilote ODBC de PostgreSQL (« %1 ») n'est pas installé sur cet ordinateur : "
-                          "installez le paquet odbc-postgresql.")
-        .arg(QLatin1String(ServerCatalogue::driverName));
-}
-
-bool driverMissing()
-{
-    return !ODBC::driverInstalled(QLatin1String(ServerCatalogue::driverName));
-}
 
 // What the user reads when the database could not become the list; empty when it did.
 QString joinFailure(const ServerJoin::Result& result, const ServerAddress& address)
@@ -36,6 +23,8 @@ QString joinFailure(const ServerJoin::Result& result, const ServerAddress& addre
         return {};
     case ServerJoin::Outcome::Unreachable:
         return FailureReason::connectionFailure(result.detail);
+    case ServerJoin::Outcome::DriverMissing:
+        return result.detail;
     case ServerJoin::Outcome::OtherData:
         return QStringLiteral(
                    "La base « %1 » du serveur contient d'autres données : ce n'est pas une liste de "
@@ -61,8 +50,6 @@ QString useServer(const ServerAddress& address, const QString& password, bool se
     if (!address.isComplete())
         return QStringLiteral(
             "Indiquez le serveur, le port, la base et l'utilisateur (sans « ; », « { » ni « } »).");
-    if (driverMissing())
-        return driverMissingText();
     const WriteInFlight write("La liste partagée n'a pas été mise en place sur le serveur : il est resté tel "
                               "qu'avant.");
     const QString failure = joinFailure(ServerJoin::join(address, password, sendFileList, filePath), address);
@@ -111,15 +98,11 @@ int commandLine(const QStringList& arguments, QTextStream& input, QTextStream& o
 
 bool registerChoice()
 {
-    return ODBC::RegisterChosenDataSource(ProgramFolder::databasePath(), ODBC::dataSourceName());
+    return CatalogueSession::registerChoice(ProgramFolder::databasePath());
 }
 
-void offerFileAfterFailedStart(QWidget* parent, const QString& openError)
+void offerFileAfterFailedStart(QWidget* parent, const QString& reason)
 {
-    const QString reason = driverMissing() ? driverMissingText()
-                           : openError.isEmpty()
-                               ? QStringLiteral("La base du serveur n'est pas une liste de films Pelirex.")
-                               : FailureReason::explain(openError);
     const auto answer = MessageBox::show(
         parent,
         QStringLiteral("La liste partagée sur le serveur n'a pas pu être ouverte :\r\n") + reason +

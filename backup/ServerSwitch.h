@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ServerCatalogue.h"
+#include "store/ServerAddress.h"
 
 #include <QString>
 #include <QTextStream>
@@ -27,10 +27,10 @@ void useFile();
 // Registers the data source for the catalogue now chosen.
 bool registerChoice();
 
-// After a start that could not open the list on the server (openError: the
-// driver's words, empty when the database is not a catalogue): says why and
-// offers to come back to the list on this computer at the next start.
-void offerFileAfterFailedStart(QWidget* parent, const QString& openError);
+// After a start that could not open the list on the server (reason: why, as
+// the catalogue explains it): says so and offers to come back to the list on
+// this computer at the next start.
+void offerFileAfterFailedStart(QWidget* parent, const QString& reason);
 
 // "--serveur HÔTE PORT BASE UTILISATEUR [--envoyer]" for scripted set-ups, the
 // password read from the first line of input; "--fichier" goes back to the

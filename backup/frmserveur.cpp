@@ -19,7 +19,7 @@ frmserveur::frmserveur(MainListAccess& liste, QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmserveur"));
     setWindowTitle(QStringLiteral("Liste partagée sur un serveur"));
     buildControls();
-    const ServerAddress address = CatalogueSession::chosenServer();
+    const ServerAddress address = CatalogueSession::chosenTarget().server;
     m_txtServeur->setText(address.host);
     m_txtPort->setValue(address.port);
     m_txtBase->setText(address.database);
@@ -104,17 +104,13 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
                          MessageBox::programTitle(), MessageBox::Icon::Critical);
         return false;
     }
-    const bool wasServer = CatalogueSession::serverChosen();
-    const ServerAddress previous = CatalogueSession::chosenServer();
-    const QString previousPassword = CatalogueSession::chosenServerPassword();
+    const CatalogueTarget previous = CatalogueSession::chosenTarget();
     QString failure;
     if (server)
         // An empty box keeps the password already in use.
-        failure = ServerSwitch::useServer(typedAddress(),
-                                          m_txtMotDePasse->text().isEmpty()
-                                              ? CatalogueSession::chosenServerPassword()
-                                              : m_txtMotDePasse->text(),
-                                          sendFileList, ProgramFolder::databasePath());
+        failure = ServerSwitch::useServer(
+            typedAddress(), m_txtMotDePasse->text().isEmpty() ? previous.password : m_txtMotDePasse->text(),
+            sendFileList, ProgramFolder::databasePath());
     else
         ServerSwitch::useFile();
     ServerSwitch::registerChoice();
@@ -123,11 +119,7 @@ bool frmserveur::switchTo(bool server, bool sendFileList)
     if (failure.isEmpty()) {
         // The chosen list did not open (another program holds the file, say):
         // the list in use before comes back.
-        if (wasServer) {
-            CatalogueSession::chooseServer(previous, previousPassword);
-        } else {
-            ServerSwitch::useFile();
-        }
+        CatalogueSession::choose(previous);
         ServerSwitch::registerChoice();
         m_liste.reopenCatalogue();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/MainListAccess.h"
-#include "store/ServerCatalogue.h"
+#include "store/ServerAddress.h"
 
 #include <QDialog>
 

@@ -1,7 +1,5 @@
 #include "services/ProgramFolder.h"
 
-#include "store/ODBC.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace CatalogueCopy
 {
@@ -150,12 +151,19 @@ bool copyFile(const QString& source, const QString& path, QString* error)
     return copied;
 }
 
-bool write(const CatalogueSession& session, const QString& path, QString* error)
+bool copyServerList(const CatalogueSession& session, const QString& path, QString* error)
 {
-    if (!session.onServer())
-        return copyFile(session.filePath(), path, error);
     CatalogueRows rows;
     return readServerList(session, rows, error) && writeCatalogueFile(path, rows, error);
+}
+
+bool isSameFile(const QString& first, const QString& second)
+{
+    struct stat a = {};
+    struct stat b = {};
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 bool isCatalogue(const QString& path)

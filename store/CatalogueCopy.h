@@ -13,15 +13,17 @@ struct sqlite3;
 namespace CatalogueCopy
 {
 
-// Writes a whole and consistent copy of the catalogue the session has open
-// into a new catalogue file at path, in rollback-journal mode: the file as one
-// moment of it, or every film and the settings of the list on a server as one
-// transaction reads them.
-bool write(const CatalogueSession& session, const QString& path, QString* error = nullptr);
+// Writes every film and the settings of the list on the server that the
+// session has open, as one transaction reads them, into a new catalogue file at
+// path, in rollback-journal mode.
+bool copyServerList(const CatalogueSession& session, const QString& path, QString* error = nullptr);
 
 // A whole copy of the SQLite file at source, whatever its journal mode, into a
 // new file at path in rollback-journal mode.
 bool copyFile(const QString& source, const QString& path, QString* error = nullptr);
+
+// Whether both paths name one file (through links too).
+bool isSameFile(const QString& first, const QString& second);
 
 // Whether the file at path is a film list of this program: an SQLite database
 // that reads back cleanly, with the tables Films and Données and their columns,

@@ -1,17 +1,12 @@
 #include "store/CatalogueSession.h"
 
-#include "store/AccessConversion.h"
 #include "store/Catalogue.h"
+#include "store/CatalogueEngine.h"
 #include "store/CatalogueLock.h"
-#include "store/CatalogueUpgrade.h"
 #include "store/DataControl.h"
 #include "store/EngineChoice.h"
 #include "store/ODBC.h"
-#include "store/ServerJoin.h"
 #include "store/WriteInFlight.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace
 {
@@ -31,7 +26,7 @@ QStringList filmFields()
 } // namespace
 
 CatalogueSession::CatalogueSession(QString filePath, QObject* parent)
-    : QObject(parent), m_filePath(std::move(filePath)),
+    : QObject(parent), m_filePath(std::move(filePath)), m_engine(&CatalogueEngine::forTarget(m_target)),
       m_films(std::make_unique<DataControl>(QString(), Catalogue::Table::films())),
       m_settings(std::make_unique<DataControl>(QString(), Catalogue::Table::settings())),
       m_filmList(std::make_unique<FilmList>(filmRows())),
@@ -49,19 +44,12 @@ bool CatalogueSession::serverChosen()
     return EngineChoice::usesServer();
 }
 
-void CatalogueSession::setServerPassword(const QString& password)
+CatalogueTarget CatalogueSession::chosenTarget()
 {
-    EngineChoice::setServerPassword(password);
-}
-
-ServerAddress CatalogueSession::chosenServer()
-{
-    return EngineChoice::serverAddress();
-}
-
-QString CatalogueSession::chosenServerPassword()
-{
-    return EngineChoice::serverPassword();
+    CatalogueTarget target = ODBC::chosenTarget();
+    target.server = EngineChoice::serverAddress();
+    target.password = EngineChoice::serverPassword();
+    return target;
 }
 
 void CatalogueSession::chooseServer(const ServerAddress& address, const QString& password)
@@ -75,9 +63,32 @@ void CatalogueSession::chooseFile()
     EngineChoice::chooseFile();
 }
 
+void CatalogueSession::choose(const CatalogueTarget& target)
+{
+    if (target.engine == OdbcApi::Engine::Server)
+        chooseServer(target.server, target.password);
+    else
+        chooseFile();
+}
+
+bool CatalogueSession::prepare(const OpeningNeeds& needs, QString* problem)
+{
+    return CatalogueEngine::forTarget(ODBC::chosenTarget()).prepare(needs, problem);
+}
+
+bool CatalogueSession::registerChoice(const QString& filePath, QString* error)
+{
+    return ODBC::RegisterChosenDataSource(filePath, ODBC::dataSourceName(), error);
+}
+
+QString CatalogueSession::registrationFailureText()
+{
+    return ODBC::registrationFailureText();
+}
+
 bool CatalogueSession::registerDataSource(QString* error) const
 {
-    return ODBC::RegisterChosenDataSource(m_filePath, ODBC::dataSourceName(), error);
+    return registerChoice(m_filePath, error);
 }
 
 bool CatalogueSession::hasProgramFunctions()
@@ -87,20 +98,17 @@ bool CatalogueSession::hasProgramFunctions()
 
 QString CatalogueSession::serverDescription() const
 {
-    if (!onServer())
-        return {};
-    return QStringLiteral("« %1 » sur %2").arg(m_target.server.database, m_target.server.host);
+    return m_engine->description(m_target);
 }
 
-bool CatalogueSession::lockFile(QString* error)
+QString CatalogueSession::failedStartReason(const QString& openError) const
 {
-    if (!m_lock || !m_lock->tryLock()) {
-        m_lock.reset();
-        m_openFailure = OpenFailure::AlreadyOpen;
-        setError(error, CatalogueLock::alreadyOpenText());
-        return false;
-    }
-    return true;
+    return m_engine->failedStartReason(openError);
+}
+
+QString CatalogueSession::refusalDetail(const QString& error) const
+{
+    return m_engine->refusalDetail(error);
 }
 
 bool CatalogueSession::open(QString* error)
@@ -109,45 +117,14 @@ bool CatalogueSession::open(QString* error)
     m_openFailure = OpenFailure::None;
     m_accessConversion.clear();
     m_target = ODBC::chosenTarget(m_filePath);
-    if (!onServer()) {
-        if (!m_lock || m_lock->databasePath() != m_filePath)
-            m_lock = std::make_unique<CatalogueLock>(m_filePath);
-        if (!lockFile(error))
-            return false;
-        if (AccessConversion::isAccessFile(m_filePath) && !convertAccessList(error))
-            return false;
-        // A catalogue left in its earlier form still works inside the program (on a
-        // read-only medium, say): its conversion is tried again at the next opening.
-        m_conversionProblem.clear();
-        if (CatalogueUpgrade::removeTitleCollation(m_filePath, &m_conversionProblem) &&
-            CatalogueUpgrade::addLoanTable(m_filePath, &m_conversionProblem))
-            CatalogueUpgrade::zoneLoanTimes(m_filePath, &m_conversionProblem);
-    }
-    if (openTables(error)) {
-        openLoans();
+    m_engine = &CatalogueEngine::forTarget(m_target);
+    if (!m_engine->beforeTables(*this, error))
+        return false;
+    if (openTables(error) && m_engine->afterTables(*this, error))
         return true;
-    }
     if (m_openFailure == OpenFailure::None)
         m_openFailure = OpenFailure::Unreadable;
     return false;
-}
-
-// A list kept in the Access format becomes the program's own, the original
-// kept beside it.
-bool CatalogueSession::convertAccessList(QString* error)
-{
-    AccessConversion::Summary summary;
-    QString kept;
-    if (!AccessConversion::convertInPlace(m_filePath, &summary, &kept, error)) {
-        m_lock.reset();
-        m_openFailure = OpenFailure::AccessDatabase;
-        return false;
-    }
-    m_accessConversion = tr("Votre liste de films au format Access a été convertie au format de Pelirex.\r\n"
-                            "%1\r\nLe fichier Access d'origine est conservé tel quel sous le nom « %2 ».")
-                             .arg(AccessConversion::summaryText(summary), QDir::toNativeSeparators(kept));
-    // Still held on the folder: locked again, the lock moves to the converted file.
-    return lockFile(error);
 }
 
 bool CatalogueSession::openTables(QString* error)
@@ -159,81 +136,31 @@ bool CatalogueSession::openTables(QString* error)
     }
     m_films->setConnectionText(*text);
     if (!m_films->open(error) || !m_settings->openOn(m_films->connection(), error)) {
-        m_settings->close();
-        m_films->close();
+        closeTables();
         return false;
     }
-    return onServer() || checkOpenedFile(error);
+    return true;
 }
 
-// A list made before loans existed gets their table on the server; on a
-// file the conversion gave it, or said why not (the list stays usable). The
-// times earlier versions wrote without a zone get theirs on a server here
-// (on a file, the conversion did it).
-void CatalogueSession::openLoans()
+void CatalogueSession::closeTables()
 {
-    if (!onServer()) {
-        m_loans->reload();
-        return;
-    }
-    openServerLoans();
-    keepServerRules();
-}
-
-void CatalogueSession::openServerLoans()
-{
-    QString reason;
-    const bool read = m_loans->reload();
-    if (!read && !FilmLoans::addTableOnServer(m_films->connection(), &reason)) {
-        m_conversionProblem = tr("La table des prêts n'a pas pu être ajoutée à la liste du serveur : les "
-                                 "prêts ne peuvent pas y être notés.\r\n\r\nDétail technique : %1")
-                                  .arg(reason);
-        return;
-    }
-    bool zoned = false;
-    if (!FilmLoans::zoneTimesOnServer(m_films->connection(), &reason, &zoned))
-        m_conversionProblem =
-            tr("Les dates des prêts de la liste du serveur n'ont pas pu recevoir leur fuseau "
-               "horaire : elles sont lues à l'heure de cet ordinateur.\r\n\r\nDétail "
-               "technique : %1")
-                .arg(reason);
-    if (zoned || !read)
-        m_loans->reload();
-}
-
-// A list set up on a server by an earlier version gets what the server keeps
-// of its rules; without them the list works, read again at every refresh.
-void CatalogueSession::keepServerRules()
-{
-    QString reason;
-    if (ServerJoin::keepRules(m_films->connection(), &reason))
-        return;
-    m_conversionProblem = tr("Les règles de la liste partagée (le dernier film gardé, les droits des membres "
-                             "de la maison) n'ont pas pu être ajoutées sur le serveur : seul le compte qui a "
-                             "installé la liste peut le faire.\r\n\r\nDétail technique : %1")
-                              .arg(reason);
-}
-
-// A folder whose path the connection text cannot carry leaves the file to the
-// registration: it must be this program's own file, the one it locked.
-bool CatalogueSession::checkOpenedFile(QString* error)
-{
-    OdbcApi::Statement list(m_films->connection());
-    QString opened;
-    if (list.execute(QStringLiteral("PRAGMA database_list")) && list.fetch())
-        opened = list.value(2).toString();
-    list.release();
-    if (!opened.isEmpty() &&
-        QFileInfo(opened).canonicalFilePath() == QFileInfo(m_filePath).canonicalFilePath())
-        return true;
     m_settings->close();
     m_films->close();
-    m_openFailure = OpenFailure::OtherFile;
-    setError(error, tr("La source de données « %1 » désigne le fichier « %2 » et non la liste de ce "
-                       "programme, « %3 » : elle n'a pas été ouverte. Relancez le programme.")
-                        .arg(m_target.dataSource, QDir::toNativeSeparators(opened),
-                             QDir::toNativeSeparators(m_filePath)));
-    return false;
+}
+
+bool CatalogueSession::keepsListIn(const QString& path) const
+{
+    return m_engine->keepsListIn(*this, path);
+}
+
+CatalogueSession::TransferFailure CatalogueSession::backUp(const QString& path, QString* error) const
+{
+    return m_engine->backUp(*this, path, error);
+}
+
+CatalogueSession::TransferOutcome CatalogueSession::restore(const QString& staged, RestoreSteps& steps)
+{
+    return m_engine->restore(*this, staged, steps);
 }
 
 bool CatalogueSession::close(QString* error, bool force)
@@ -245,8 +172,7 @@ bool CatalogueSession::close(QString* error, bool force)
         if (!force)
             return false;
     }
-    m_settings->close();
-    m_films->close();
+    closeTables();
     if (!m_lockHeld)
         m_lock.reset();
     return stored;
@@ -261,7 +187,7 @@ CatalogueSession::LockHold CatalogueSession::holdLock()
 CatalogueSession::LockHold::~LockHold()
 {
     m_session.m_lockHeld = false;
-    if (!m_session.isOpen() || m_session.onServer())
+    if (!m_session.isOpen() || !m_session.m_engine->keepsLock())
         m_session.m_lock.reset();
 }
 
@@ -543,7 +469,7 @@ bool CatalogueSession::takeAddedFilms(qint64 after, QString* error)
 {
     RecordSet& films = filmRows();
     const bool taken = films.Update(error) &&
-                       films.takeRowsAfter(after, onServer() ? QString() : m_filePath, error) &&
+                       films.takeRowsAfter(after, m_engine->directFile(*this), error) &&
                        m_loans->reload(error);
     // The list shows what it holds, taken in or not.
     Q_EMIT filmsChanged(FilmsChange::Added, 0);

@@ -9,8 +9,10 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class CatalogueEngine;
 class CatalogueLock;
 class DataControl;
 class RecordSet;
@@ -18,8 +20,9 @@ class RecordSet;
 // The catalogue, for the life of the program: the one door through which every
 // window reads and writes films and settings. Opened once on the engine the
 // program settings choose (the file beside the program, or a list shared on a
-// server), it alone knows that engine, builds connection texts, holds the
-// one-program lock on a file and says what the database must be told. The
+// server), it alone knows that engine (CatalogueEngine, chosen by open()),
+// builds connection texts, holds the one-program lock on a file, backs the
+// list up and restores it, and says what the database must be told. The
 // windows speak to it in values (Film, SettingsRow) and read the main list's
 // films through a read-only view (FilmList) of the cache of the table it keeps;
 // every change of that cache is its own, signalled by filmsChanged.
@@ -28,20 +31,42 @@ class CatalogueSession : public QObject
     Q_OBJECT
 
 public:
-    // Whether the program settings choose the list shared on a server; its
-    // password, read from the keyring, is held in memory for this run.
+    // Whether the program settings choose the list shared on a server.
     static bool serverChosen();
-    static void setServerPassword(const QString& password);
-    // The server the settings name (even while the file is chosen), and its password for this run.
-    static ServerAddress chosenServer();
-    static QString chosenServerPassword();
-    // The choice takes effect at the next open().
+    // What the settings choose now (the server they name even while the file is
+    // chosen), with the server's password held in memory for this run.
+    static CatalogueTarget chosenTarget();
+    // The choice takes effect at the next open(); choose() puts back a choice
+    // read by chosenTarget().
     static void chooseServer(const ServerAddress& address, const QString& password);
     static void chooseFile();
+    static void choose(const CatalogueTarget& target);
+
+    // What the engine the settings choose needs of the program before the
+    // first open(): the server's password (read from the keyring for this
+    // run), or the file's first copy. False, with a French message, when the
+    // file cannot be provided.
+    struct OpeningNeeds {
+        std::function<QString()> serverPassword;
+        std::function<bool(QString*)> provideFile;
+    };
+    static bool prepare(const OpeningNeeds& needs, QString* problem);
+    // Registers the data source "Pelirex" for the catalogue chosen now, the
+    // file at filePath or the server; the text the user sees when it fails.
+    static bool registerChoice(const QString& filePath, QString* error = nullptr);
+    static QString registrationFailureText();
 
     // Why open() failed, when the window has something particular to say.
     // AccessDatabase: a list in the Access format that could not be converted.
     enum class OpenFailure { None, AlreadyOpen, AccessDatabase, OtherFile, Unreadable };
+    // Why the list that open() could not read at start cannot be read, in
+    // French, when the user may come back to the list on this computer (the
+    // list shared on a server); empty otherwise. openError: what open() said.
+    QString failedStartReason(const QString& openError) const;
+    // What the window adds to its own message when a write of the list was
+    // refused: the driver's words explained, or the catalogue's own reason
+    // (someone else changed the film on a shared list); empty when nothing.
+    QString refusalDetail(const QString& error) const;
 
     explicit CatalogueSession(QString filePath, QObject* parent = nullptr);
     ~CatalogueSession() override;
@@ -85,10 +110,51 @@ public:
     };
     [[nodiscard]] LockHold holdLock();
     bool isOpen() const;
-    // Whether the list is the one shared on a server.
-    bool onServer() const { return m_target.engine == OdbcApi::Engine::Server; }
     // The server's name and database, for the user; empty on the file.
     QString serverDescription() const;
+
+    // Why a backup or a restore did not happen, for the window to say.
+    // NotReplaced: the window's own step failed, and knows why.
+    enum class TransferFailure {
+        None,
+        SameFile,
+        ListBusy,
+        ServerUnavailable,
+        NotClosed,
+        NotReplaced,
+        RestoredUnreadable
+    };
+    // Whether path names the very file the list is kept in (never so of a list on a server).
+    bool keepsListIn(const QString& path) const;
+    // Writes a whole and consistent copy of the list into a new catalogue file
+    // at path, in rollback-journal mode: the file as one moment of it, or every
+    // film and the settings of the list on a server as one transaction reads them.
+    TransferFailure backUp(const QString& path, QString* error = nullptr) const;
+
+    // What a restore asks of the window that holds the list: closing it and
+    // opening it again as it shows it; for a list kept in a file, putting the
+    // staged file in place of the list's own, a copy of it kept aside (the
+    // lock held covers the new file), and putting that copy back.
+    class RestoreSteps
+    {
+    public:
+        virtual ~RestoreSteps() = default;
+        virtual bool closeList() = 0;
+        virtual bool reopenList(QString* error) = 0;
+        virtual bool replaceFile(const LockHold& hold) = 0;
+        // Empty when the copy is back in place, else the path where it stays.
+        virtual QString putBackFile(const LockHold& hold) = 0;
+    };
+    struct TransferOutcome {
+        TransferFailure failure = TransferFailure::None;
+        // What the user must be told besides, in French: the list reopened or not.
+        QString explanation;
+    };
+    // Puts the catalogue file at staged (already checked) in place of the
+    // list, closed meanwhile: on a server its films and settings in one
+    // transaction; the file renamed over the list's, the previous one put
+    // back when the restored list cannot be opened.
+    TransferOutcome restore(const QString& staged, RestoreSteps& steps);
 
     // Registers the data source "Pelirex" for the catalogue chosen now.
     bool registerDataSource(QString* error = nullptr) const;
@@ -181,18 +247,19 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
+    // The two engines reach the session's lock, tables and loans.
+    friend class FileEngine;
+    friend class ServerEngine;
+
     bool openTables(QString* error);
-    void openLoans();
-    void openServerLoans();
-    void keepServerRules();
-    bool lockFile(QString* error);
-    bool checkOpenedFile(QString* error);
-    bool convertAccessList(QString* error);
+    void closeTables();
     RecordSet& filmRows() const;
     bool reread(qint64 current, QString* error);
 
     QString m_filePath;
     CatalogueTarget m_target;
+    // Chosen once by open() from the target; nothing else asks which it is.
+    const CatalogueEngine* m_engine;
     std::unique_ptr<CatalogueLock> m_lock;
     bool m_lockHeld = false;
     std::unique_ptr<DataControl> m_films;

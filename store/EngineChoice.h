@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ServerCatalogue.h"
+#include "store/ServerAddress.h"
 
 #include <QString>
 

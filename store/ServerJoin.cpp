@@ -5,6 +5,7 @@
 #include "store/CatalogueScripts.h"
 #include "store/ConnectionText.h"
 #include "store/FilmLoans.h"
+#include "store/ODBC.h"
 
 #include <QTemporaryDir>
 
@@ -225,8 +226,22 @@ Outcome setUp(OdbcApi::Connection& connection, bool sendFile, const QString& fil
 
 } // namespace
 
+bool driverInstalled()
+{
+    return ODBC::driverInstalled(QLatin1String(ServerCatalogue::driverName));
+}
+
+QString driverMissingText()
+{
+    return QStringLiteral("Le pilote ODBC de PostgreSQL (« %1 ») n'est pas installé sur cet ordinateur : "
+                          "installez le paquet odbc-postgresql.")
+        .arg(QLatin1String(ServerCatalogue::driverName));
+}
+
 Result join(const ServerAddress& address, const QString& password, bool sendFile, const QString& filePath)
 {
+    if (!driverInstalled())
+        return {Outcome::DriverMissing, driverMissingText()};
     CatalogueTarget target;
     target.engine = OdbcApi::Engine::Server;
     target.server = address;

@@ -15,12 +15,13 @@ namespace ServerJoin
 {
 
 enum class Outcome {
-    Joined,      // the database already held a list: nothing was written
-    Created,     // an empty database received the rows given
-    HoldsAList,  // a list was there and the rows were to be sent: nothing was written
-    OtherData,   // the database holds other tables
-    Unreachable, // the server refused the connection (detail says why)
-    Failed       // reading or writing failed (detail says why); nothing was written
+    Joined,        // the database already held a list: nothing was written
+    Created,       // an empty database received the rows given
+    HoldsAList,    // a list was there and the rows were to be sent: nothing was written
+    OtherData,     // the database holds other tables
+    Unreachable,   // the server refused the connection (detail says why)
+    DriverMissing, // this computer has no driver for the server
+    Failed         // reading or writing failed (detail says why); nothing was written
 };
 
 struct Result {
@@ -33,6 +34,10 @@ struct Result {
 // sendFile is set, else with the starter rows. Sending to a database that
 // already holds a list writes nothing.
 Result join(const ServerAddress& address, const QString& password, bool sendFile, const QString& filePath);
+
+// Whether this computer has the server's ODBC driver, and what the user reads when not.
+bool driverInstalled();
+QString driverMissingText();
 
 // Puts rows in place of the films and settings of the list the connection
 // finds (a restore), or makes an empty database a list of them. The numbers

@@ -540,13 +540,13 @@ private Q_SLOTS:
         QVERIFY2(shown.first().text.contains(CatalogueLock::alreadyOpenText()),
                  qPrintable(shown.first().text));
         QVERIFY(EngineChoice::usesServer());
-        QVERIFY(liste->catalogue().onServer());
+        QCOMPARE(liste->catalogue().target().engine, OdbcApi::Engine::Server);
         QCOMPARE(liste->filmCountText(), QStringLiteral("3"));
 
         elsewhere.unlock();
         back.cmdOK_Click();
         QVERIFY(MessageBox::takeShown().isEmpty());
-        QVERIFY(!liste->catalogue().onServer());
+        QCOMPARE(liste->catalogue().target().engine, OdbcApi::Engine::File);
     }
 
     // A stalled server holds the program inside the driver; a request to stop

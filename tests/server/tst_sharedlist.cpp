@@ -128,7 +128,8 @@ private Q_SLOTS:
         for (int backup = 0; backup < 5; ++backup) {
             const QString path = folder.filePath(QStringLiteral("copie%1.mdb").arg(backup));
             QString error;
-            QVERIFY2(CatalogueCopy::write(liste->catalogue(), path, &error), qPrintable(error));
+            QVERIFY2(liste->catalogue().backUp(path, &error) == CatalogueSession::TransferFailure::None,
+                     qPrintable(error));
             CatalogueRows rows;
             QVERIFY(readCatalogueFile(path, rows, &error));
             QCOMPARE(loansOfMissingFilms(rows), 0);

@@ -243,7 +243,8 @@ private Q_SLOTS:
         const QTemporaryDir folder;
         const QString backup = folder.filePath(QStringLiteral("copie.mdb"));
         QString error;
-        QVERIFY2(CatalogueCopy::write(session, backup, &error), qPrintable(error));
+        QVERIFY2(session.backUp(backup, &error) == CatalogueSession::TransferFailure::None,
+                 qPrintable(error));
         CatalogueRows copied;
         QVERIFY2(readCatalogueFile(backup, copied, &error), qPrintable(error));
         QCOMPARE(copied.loans.size(), size_t(2));

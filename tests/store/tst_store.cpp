@@ -1,5 +1,8 @@
 #include "services/ProgramFolder.h"
+#include "store/CatalogueCopy.h"
+#include "store/CatalogueSession.h"
 #include "store/DataControl.h"
+#include "store/EngineChoice.h"
 #include "store/FailureReason.h"
 #include "store/FileRows.h"
 #include "store/FrenchCollation.h"
@@ -368,6 +371,39 @@ private Q_SLOTS:
         QCOMPARE(films.RecordCount(), 1);
         QVERIFY(control.Refresh());
         QCOMPARE(films.RecordCount(), 1);
+    }
+
+    // The engine is taken once, at opening: what the catalogue answers for the
+    // list follows the list it opened, whatever the settings choose afterwards.
+    void theListOpenedAnswersForItsEngine()
+    {
+        TestCatalogue catalogue(films({QStringLiteral("Alien|1H57|1")}));
+        catalogue.registerDataSource();
+        CatalogueSession session(catalogue.databasePath());
+        QVERIFY(session.open());
+        const bool server = TestCatalogue::onServer();
+        const QString othersChange = QStringLiteral("Ce film a été modifié par une autre personne.");
+        if (server)
+            EngineChoice::chooseFile();
+        else
+            EngineChoice::chooseServer(
+                {QStringLiteral("hote"), 5432, QStringLiteral("base"), QStringLiteral("moi")});
+        QCOMPARE(session.keepsListIn(catalogue.databasePath()), !server);
+        QCOMPARE(session.serverDescription().isEmpty(), !server);
+        QCOMPARE(session.failedStartReason(QString()),
+                 server ? QStringLiteral("La base du serveur n'est pas une liste de films Pelirex.")
+                        : QString());
+        QCOMPARE(session.refusalDetail(othersChange), server ? othersChange : QString());
+        const QString diagnostic =
+            QStringLiteral("[IM002] [unixODBC][Driver Manager]Data source name not found");
+        QCOMPARE(session.refusalDetail(diagnostic), FailureReason::explain(diagnostic));
+
+        const QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("copie.mdb"));
+        QCOMPARE(session.backUp(copy), CatalogueSession::TransferFailure::None);
+        QVERIFY(CatalogueCopy::isCatalogue(copy));
+        QCOMPARE(session.backUp(copy), server ? CatalogueSession::TransferFailure::ServerUnavailable
+                                              : CatalogueSession::TransferFailure::ListBusy);
     }
 
     void missingFileIsNeverCreated()
