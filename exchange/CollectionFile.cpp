@@ -122,8 +122,6 @@ bool failed(const QXmlStreamReader& reader, const QString& program, QString* err
     return true;
 }
 
-} // namespace
-
 Format formatOf(const QString& path, const QByteArray& start)
 {
     if (start.startsWith("PK\x03\x04"))
@@ -143,9 +141,6 @@ Format formatOf(const QString& path, const QByteArray& start)
         return Format::Gcstar;
     return Format::Csv;
 }
-
-namespace
-{
 
 // The titles Tellico gives the fields of the collection, by field name.
 QHash<QString, QString> fieldTitles(QXmlStreamReader& reader)
@@ -314,13 +309,13 @@ QString gcstarValue(QStringView field, const QString& value)
     return field == u"borrower" && value == QLatin1String("none") ? QString() : value;
 }
 
-} // namespace
-
+// A Tellico collection of videos (its XML, as held in a .tc archive or exported).
 bool readTellico(QIODevice& xml, Table& table, QString* error)
 {
     return TellicoReader(xml, table).read(error);
 }
 
+// A GCstar collection of films (.gcs).
 bool readGcstar(QIODevice& xml, Table& table, QString* error)
 {
     QXmlStreamReader reader(&xml);
@@ -351,9 +346,6 @@ bool readGcstar(QIODevice& xml, Table& table, QString* error)
     return !failed(reader, QStringLiteral("GCstar"), error);
 }
 
-namespace
-{
-
 // One file of a zip archive, read as it is inflated.
 class ArchivedFile : public QIODevice
 {
@@ -374,8 +366,7 @@ private:
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> m_file;
 };
 
-} // namespace
-
+// The collection of a .tc archive (the tellico.xml it holds), read as it is unpacked.
 bool readTellicoArchive(const QString& path, Table& table, QString* error)
 {
     int code = 0;
@@ -394,6 +385,7 @@ bool readTellicoArchive(const QString& path, Table& table, QString* error)
     return readTellico(file, table, error);
 }
 
+// A list kept in the Access format, converted into a scratch folder first.
 bool readAccess(const QString& path, Table& table, QString* error)
 {
     const QTemporaryDir scratch;
@@ -418,6 +410,32 @@ bool readAccess(const QString& path, Table& table, QString* error)
         table.records.push_back({++line, std::move(film), false});
     }
     return true;
+}
+
+} // namespace
+
+Format formatOf(QFile& file)
+{
+    return formatOf(file.fileName(), file.peek(4096));
+}
+
+bool read(QFile& file, Table& table, QString* error)
+{
+    switch (formatOf(file)) {
+    case Format::TellicoArchive:
+        return readTellicoArchive(file.fileName(), table, error);
+    case Format::Tellico:
+        return readTellico(file, table, error);
+    case Format::Gcstar:
+        return readGcstar(file, table, error);
+    case Format::Access:
+        return readAccess(file.fileName(), table, error);
+    case Format::Csv:
+        break;
+    }
+    setError(error,
+             QStringLiteral("Ce fichier n'est pas la collection d'un autre programme : c'est un texte."));
+    return false;
 }
 
 } // namespace CollectionFile

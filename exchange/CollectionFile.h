@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-class QIODevice;
+class QFile;
 
 // The films of another catalogue program's collection file, laid out as a
 // table whose headers are the names that program gives its fields ("Title",
@@ -25,18 +25,21 @@ struct Table {
     std::vector<Csv::Reader::Record> records;
 };
 
-// The format of a file, by its first bytes, else by its extension.
-Format formatOf(const QString& path, const QByteArray& start);
+// The format of a file opened for reading, by its first bytes, else by the
+// extension of its name.
+Format formatOf(QFile& file);
 
-// A Tellico collection of videos (its XML, as held in a .tc archive or exported).
-bool readTellico(QIODevice& xml, Table& table, QString* error);
-// The collection of a .tc archive (the tellico.xml it holds), read as it is unpacked.
-bool readTellicoArchive(const QString& path, Table& table, QString* error);
-// A GCstar collection of films (.gcs).
-bool readGcstar(QIODevice& xml, Table& table, QString* error);
-// A list kept in the Access format by the earlier program (Films and its
-// settings): "Titre", "Durée", "Nb CD", then each extra column under the
-// caption that file gave it, so that it goes to the column of the same name.
-bool readAccess(const QString& path, Table& table, QString* error);
+// The one way in for a file of another program, whoever reads it (the import,
+// the tests, the fuzzers): reads the file opened for reading through the
+// reader of its format (formatOf):
+// - a Tellico collection of videos: its XML, exported, or the tellico.xml of a
+//   .tc archive, read as it is unpacked;
+// - a GCstar collection of films (.gcs);
+// - a list kept in the Access format by the earlier program (Films and its
+//   settings): "Titre", "Durée", "Nb CD", then each extra column under the
+//   caption that file gave it, so that it goes to the column of the same name.
+// A CSV file is text, not a collection (FilmImport::read takes its text): false.
+// On failure, error receives a French reason.
+bool read(QFile& file, Table& table, QString* error);
 
 } // namespace CollectionFile

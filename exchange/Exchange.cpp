@@ -160,27 +160,11 @@ bool readText(QFile& file, QString& text, QString* error)
 }
 
 // Another program's collection, read whole before anything is planned.
-bool readCollection(QFile& file, CollectionFile::Format format, CollectionFile::Table& table, QString* error)
+bool readCollection(QFile& file, CollectionFile::Table& table, QString* error)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString reason;
-    bool read = false;
-    switch (format) {
-    case CollectionFile::Format::TellicoArchive:
-        read = CollectionFile::readTellicoArchive(file.fileName(), table, &reason);
-        break;
-    case CollectionFile::Format::Tellico:
-        read = CollectionFile::readTellico(file, table, &reason);
-        break;
-    case CollectionFile::Format::Gcstar:
-        read = CollectionFile::readGcstar(file, table, &reason);
-        break;
-    case CollectionFile::Format::Access:
-        read = CollectionFile::readAccess(file.fileName(), table, &reason);
-        break;
-    case CollectionFile::Format::Csv:
-        break;
-    }
+    const bool read = CollectionFile::read(file, table, &reason);
     QApplication::restoreOverrideCursor();
     if (!read)
         *error = QStringLiteral("Le fichier ") + quoted(file.fileName()) +
@@ -195,10 +179,9 @@ FilmImport::Outcome planImport(const QString& path, FilmImport& import, ImportPl
     QFile file(path);
     if (!openImported(file, error))
         return FilmImport::Outcome::Failed;
-    const CollectionFile::Format format = CollectionFile::formatOf(path, file.peek(4096));
     const QString label =
         QStringLiteral("Lecture de ") + quoted(QFileInfo(path).fileName()) + QStringLiteral("...");
-    if (format == CollectionFile::Format::Csv) {
+    if (CollectionFile::formatOf(file) == CollectionFile::Format::Csv) {
         QString text;
         if (!readText(file, text, error))
             return FilmImport::Outcome::Failed;
@@ -206,7 +189,7 @@ FilmImport::Outcome planImport(const QString& path, FilmImport& import, ImportPl
         return import.read(text, plan, error, progress.callback());
     }
     CollectionFile::Table table;
-    if (!readCollection(file, format, table, error))
+    if (!readCollection(file, table, error))
         return FilmImport::Outcome::Failed;
     Progress progress(parent, label, table.records.size() >= largeImportFilms);
     return import.read(table, plan, error, progress.callback());

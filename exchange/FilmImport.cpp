@@ -150,9 +150,9 @@ FilmImport::FilmImport(QStringList extraCaptions, QStringList inactiveCaptions)
 {
 }
 
-void FilmImport::addExistingFilm(const QString& titre, const QString& duree)
+void FilmImport::addExistingFilm(const Film& film)
 {
-    remember(DuplicateKey::of(titre), titre, duree, 0);
+    remember(DuplicateKey::of(film.title), film.title, film.runningTime, 0);
 }
 
 void FilmImport::remember(const QString& key, const QString& title, const QString& runningTime, int line)

@@ -64,7 +64,8 @@ public:
     // The films of the catalogue, so that reading sets apart those already there:
     // the main list's, read again first when someone else changed the table.
     bool readExistingFilms(CatalogueSession& session, QString* error = nullptr);
-    void addExistingFilm(const QString& titre, const QString& duree);
+    // One film of the catalogue, by its title and running time.
+    void addExistingFilm(const Film& film);
 
     // Sorts the lines of a file's text into films and refusals. Fails, with a
     // French reason, when the text has no header naming the title and the running time.

@@ -17,9 +17,9 @@ public:
     // by the driver's own diagnostic.
     bool open(const CatalogueSession& catalogue, QString* error = nullptr);
 
-    const std::vector<FilmLine>& rsFilms() const { return m_rsFilms; }
-    std::vector<FilmLine> takeFilms() { return std::move(m_rsFilms); }
+    const std::vector<FilmSummary>& rsFilms() const { return m_rsFilms; }
+    std::vector<FilmSummary> takeFilms() { return std::move(m_rsFilms); }
 
 private:
-    std::vector<FilmLine> m_rsFilms;
+    std::vector<FilmSummary> m_rsFilms;
 };

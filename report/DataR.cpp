@@ -46,7 +46,7 @@ constexpr std::array cellEdges{0.0, 5100.0, 6795.0, 9405.0};
 
 struct DetailText {
     Box box;
-    QString FilmLine::*field;
+    QString FilmSummary::*field;
 };
 
 // The part of a text box that lies inside its cell, clear of the lines.
@@ -59,9 +59,9 @@ constexpr Box insideCell(const Box& box, int cell)
 
 // Text1, Text3, Text2
 const std::array detailTexts{
-    DetailText{insideCell({{165, 0, 4937, 240}, Qt::AlignLeft}, 0), &FilmLine::titre},
-    DetailText{insideCell({{5102, 0, 1708, 240}, Qt::AlignHCenter}, 1), &FilmLine::duree},
-    DetailText{insideCell({{6803, 0, 2137, 240}, Qt::AlignHCenter}, 2), &FilmLine::nbCd},
+    DetailText{insideCell({{165, 0, 4937, 240}, Qt::AlignLeft}, 0), &FilmSummary::title},
+    DetailText{insideCell({{5102, 0, 1708, 240}, Qt::AlignHCenter}, 1), &FilmSummary::runningTime},
+    DetailText{insideCell({{6803, 0, 2137, 240}, Qt::AlignHCenter}, 2), &FilmSummary::cdCount},
 };
 
 // Fonts are sized in twips, the unit the painter draws in.
@@ -118,7 +118,7 @@ void paintPageFooter(QPainter& painter, double top, const QDateTime& printedAt)
 
 } // namespace
 
-DataR::DataR(std::vector<FilmLine> films) : m_films(std::move(films)) {}
+DataR::DataR(std::vector<FilmSummary> films) : m_films(std::move(films)) {}
 
 void DataR::open(const CatalogueSession& catalogue, QWidget* parent)
 {
@@ -207,7 +207,7 @@ void DataR::paintDetails(QPainter& painter, const ReportPages::Page& page) const
     const QFontMetricsF metrics(font, painter.device());
     const double right = cellEdges.back();
     for (int row = 0; row < page.filmCount; ++row) {
-        const FilmLine& film = m_films.at(static_cast<size_t>(page.firstFilm + row));
+        const FilmSummary& film = m_films.at(static_cast<size_t>(page.firstFilm + row));
         const double top = page.detailTop + row * Bands::detail;
         const double bottom = top + rowLineBottom;
         std::array<QLineF, 2 + cellEdges.size()> lines{QLineF(0, top, right, top),
@@ -217,6 +217,7 @@ void DataR::paintDetails(QPainter& painter, const ReportPages::Page& page) const
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         for (const DetailText& text : detailTexts)
             drawBox(painter, metrics, text.box, top,
-                    text.field == &FilmLine::titre ? film.printedTitle() : film.*text.field);
+                    text.field == &FilmSummary::title ? listedTitle(film.title, film.borrower)
+                                                      : film.*text.field);
     }
 }

@@ -21,7 +21,7 @@ class QWidget;
 class DataR
 {
 public:
-    explicit DataR(std::vector<FilmLine> films);
+    explicit DataR(std::vector<FilmSummary> films);
 
     // Reads the films and shows the list in a modal preview that prints.
     static void open(const CatalogueSession& catalogue, QWidget* parent);
@@ -30,7 +30,7 @@ public:
     // Height left for the bands on such a page within the report's margins, in twips.
     static double printableHeight(const QPageLayout& page);
 
-    const std::vector<FilmLine>& films() const { return m_films; }
+    const std::vector<FilmSummary>& films() const { return m_films; }
     ReportPages pages(double printableHeight) const;
 
     // Sets the report's margins on device and paints the pages in ranges (all
@@ -45,5 +45,5 @@ public:
 private:
     void paintDetails(QPainter& painter, const ReportPages::Page& page) const;
 
-    std::vector<FilmLine> m_films;
+    std::vector<FilmSummary> m_films;
 };

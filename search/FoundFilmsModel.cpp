@@ -36,21 +36,21 @@ QVariant FoundFilmsModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const FoundFilm& found = film(index.row());
+    const FilmSummary& found = film(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return isTitleColumn(index.column()) ? titleText(found) : found.runningTime;
     case KeyRole:
-        return QStringLiteral("K") + found.number;
+        return QStringLiteral("K") + QString::number(found.number);
     default:
         return {};
     }
 }
 
-QString FoundFilmsModel::titleText(const FoundFilm& found) const
+QString FoundFilmsModel::titleText(const FilmSummary& found) const
 {
-    const std::optional<Loan> loan = m_loans ? m_loans->outLoan(found.number.toLongLong()) : std::nullopt;
-    return loan ? QStringLiteral("%1  (prêté à %2)").arg(found.title, loan->borrower) : found.title;
+    const std::optional<Loan> loan = m_loans ? m_loans->outLoan(found.number) : std::nullopt;
+    return listedTitle(found.title, loan ? loan->borrower : QString());
 }
 
 QVariant FoundFilmsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -25,7 +25,7 @@ public:
     // Rebuilds the columns for mode; the list is emptied.
     void setMode(SearchMode mode);
     void setFilms(FoundFilms films);
-    const FoundFilm& film(int row) const { return m_films.at(row); }
+    const FilmSummary& film(int row) const { return m_films.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -36,7 +36,7 @@ public:
     bool isTitleColumn(int column) const;
 
 private:
-    QString titleText(const FoundFilm& found) const;
+    QString titleText(const FilmSummary& found) const;
 
     FoundFilms m_films;
     const FilmLoans* m_loans = nullptr;

@@ -307,7 +307,7 @@ void Recherche::lsvResult_ItemClick(const QModelIndex& item)
 {
     if (!item.isValid())
         return;
-    const FoundFilm& film = m_results->film(item.row());
+    const FilmSummary& film = m_results->film(item.row());
     showDetail(m_txtNom, film.title);
     showDetail(m_txtPrenom, film.runningTime);
 }

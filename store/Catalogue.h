@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// What the catalogue is: its tables and their fields, as schema.sql creates
+// What the catalogue is: its tables and their fields, as tables.sql describes
 // them. Every other part of the program names a table or a field through here.
 // Field names are matched without regard to case wherever they are looked up.
 namespace Catalogue

@@ -406,7 +406,7 @@ bool CatalogueSession::reread(qint64 current, QString* error)
     return true;
 }
 
-std::optional<std::vector<FoundFilm>> CatalogueSession::heldFilms(SearchMode mode)
+std::optional<std::vector<FilmSummary>> CatalogueSession::heldFilms(SearchMode mode)
 {
     RecordSet& films = filmRows();
     if (!films.isOpen() || films.hasPendingChanges() || films.changedElsewhere())
@@ -420,10 +420,10 @@ std::optional<std::vector<FoundFilm>> CatalogueSession::heldFilms(SearchMode mod
     if (order.size() != static_cast<size_t>(films.RecordCount()) || number < 0 || title < 0 ||
         runningTime < 0)
         return std::nullopt;
-    std::vector<FoundFilm> held;
+    std::vector<FilmSummary> held;
     held.reserve(order.size());
     for (const int position : order)
-        held.push_back({films.valueAt(position, number), films.valueAt(position, title),
+        held.push_back({films.valueAt(position, number).toLongLong(), films.valueAt(position, title),
                         films.valueAt(position, runningTime)});
     return held;
 }

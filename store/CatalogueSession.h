@@ -213,7 +213,7 @@ public:
     // The films as the main list holds them, in the order a search in mode
     // lists them, provided they are the list's as it stands: nothing pending,
     // nobody else's change since they were read.
-    std::optional<std::vector<FoundFilm>> heldFilms(SearchMode mode);
+    std::optional<std::vector<FilmSummary>> heldFilms(SearchMode mode);
     // The loans of the list: who has which film.
     FilmLoans& loans() { return *m_loans; }
     const FilmLoans& loans() const { return *m_loans; }

@@ -36,3 +36,8 @@ void Film::setValue(const QString& field, const QString& value)
     if (QString* text = fieldOf(*this, field))
         *text = value;
 }
+
+QString listedTitle(const QString& title, const QString& borrower)
+{
+    return borrower.isEmpty() ? title : QStringLiteral("%1  (prêté à %2)").arg(title, borrower);
+}

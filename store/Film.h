@@ -39,3 +39,17 @@ struct Film {
     QString value(const QString& field) const;
     void setValue(const QString& field, const QString& value);
 };
+
+// A film as the lists that only show films hold it (the printed list, the
+// search): the fields of Film they show, under the same names, and who has
+// the film now. A field a list does not read stays null.
+struct FilmSummary {
+    qint64 number = 0;
+    QString title;
+    QString runningTime;
+    QString cdCount{};
+    QString borrower{}; // empty when the film is not lent, or the list does not say
+};
+
+// A film's title as the lists show it: a lent film says to whom.
+QString listedTitle(const QString& title, const QString& borrower);

@@ -19,6 +19,7 @@ namespace
 QString statementText(SearchMode mode, OdbcApi::Engine engine)
 {
     using namespace Catalogue;
+    using Film = Catalogue::Film;
     const QString title = quoted(Film::title());
     const QString runningTime = quoted(Film::runningTime());
     const QString titleOrder = SqlDialect::frenchOrder(engine, title);
@@ -36,14 +37,14 @@ constexpr size_t longestPattern = 50000;
 } // namespace
 
 struct FoundFilms::Rows {
-    std::vector<FoundFilm> films;
+    std::vector<FilmSummary> films;
     // The searched column of each row as read, null for a missing value; and
     // its upper case as the query's connection makes it, worked out when first needed.
     std::vector<QByteArray> searched;
     std::vector<std::string> upper;
 };
 
-const FoundFilm& FoundFilms::at(int index) const
+const FilmSummary& FoundFilms::at(int index) const
 {
     return m_rows->films[static_cast<size_t>(m_listed.at(static_cast<size_t>(index)))];
 }
@@ -122,7 +123,7 @@ FoundFilms FilmSearch::query(SearchMode mode, const QString& pattern, bool* comp
                 rows->searched.push_back(isNull ? QByteArray()
                                                 : QByteArray(buffer.constData(), buffer.size()));
         }
-        rows->films.push_back({std::move(values[0]), std::move(values[1]), std::move(values[2])});
+        rows->films.push_back({values[0].toLongLong(), std::move(values[1]), std::move(values[2])});
     }
     *complete = *complete && error.isEmpty();
     m_statement.release();
@@ -183,13 +184,13 @@ bool FilmSearch::holdWholeList(SearchMode mode, const QString& version)
     std::optional<Earlier>& whole = m_whole[static_cast<size_t>(mode)];
     if (!m_heldFilms || version.isEmpty() || (whole && whole->version == version))
         return false;
-    std::optional<std::vector<FoundFilm>> held = m_heldFilms(mode);
+    std::optional<std::vector<FilmSummary>> held = m_heldFilms(mode);
     if (!held)
         return false;
     auto rows = std::make_shared<FoundFilms::Rows>();
     rows->films = std::move(*held);
     rows->searched.reserve(rows->films.size());
-    for (const FoundFilm& film : rows->films) {
+    for (const FilmSummary& film : rows->films) {
         const QString& value = mode == SearchMode::ByTitle ? film.title : film.runningTime;
         rows->searched.push_back(value.isNull() ? QByteArray() : value.toUtf8());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Film.h"
 #include "store/OdbcApi.h"
 
 #include <QString>
@@ -15,20 +16,14 @@ struct CatalogueTarget;
 // What the search looks in: titles (the default) or running times.
 enum class SearchMode { ByTitle, ByRunningTime };
 
-// One film as the search lists it.
-struct FoundFilm {
-    QString number; // Numéro, in decimal
-    QString title;
-    QString runningTime;
-};
-
-// The films a search lists: the rows one query read, in its order, shared with
-// the narrower searches that pick among them, and which of those rows are listed.
+// The films a search lists (number, title and running time of each): the rows
+// one query read, in its order, shared with the narrower searches that pick
+// among them, and which of those rows are listed.
 class FoundFilms
 {
 public:
     int count() const { return static_cast<int>(m_listed.size()); }
-    const FoundFilm& at(int index) const;
+    const FilmSummary& at(int index) const;
 
 private:
     friend class FilmSearch;
@@ -69,7 +64,7 @@ public:
 
     // The whole list as the program already holds it, in the order a search
     // in mode lists it; nothing when it may no longer be the list's.
-    using HeldFilms = std::function<std::optional<std::vector<FoundFilm>>(SearchMode mode)>;
+    using HeldFilms = std::function<std::optional<std::vector<FilmSummary>>(SearchMode mode)>;
     // Lets a search that would read the whole list pick among the held films instead.
     void startFrom(HeldFilms heldFilms) { m_heldFilms = std::move(heldFilms); }
     // Takes up the held films ready for the first key in mode, while they are the list's.

@@ -35,7 +35,7 @@ int columnOf(const QStringList& names, const QString& name)
 
 struct Field {
     int column;
-    QString FilmLine::*member;
+    QString FilmSummary::*text; // null for the number
 };
 
 // With the borrower of each film out, or, for a list made before loans that
@@ -43,6 +43,7 @@ struct Field {
 QString filmsCommandText(OdbcApi::Engine engine, bool withLoans)
 {
     using namespace Catalogue;
+    using Film = Catalogue::Film;
     const QString order = SqlDialect::frenchOrder(engine, QStringLiteral("f.") + quoted(Film::title()));
     if (!withLoans)
         return QStringLiteral("select f.* from %1 f order by %2").arg(quoted(Table::films()), order);
@@ -52,41 +53,48 @@ QString filmsCommandText(OdbcApi::Engine engine, bool withLoans)
         .arg(quoted(Table::films()), order, quoted(Film::number()));
 }
 
-bool readFilms(OdbcApi::Connection& connection, std::vector<FilmLine>& lines, QString* error)
+bool readFilms(OdbcApi::Connection& connection, std::vector<FilmSummary>& films, QString* error)
 {
     const QString unreadable = QStringLiteral("La table des films ne peut pas être lue.");
-    OdbcApi::Statement films(connection);
+    OdbcApi::Statement rows(connection);
     QString detail;
-    if (!films.execute(filmsCommandText(connection.engine(), true), {}, &detail) &&
-        !films.execute(filmsCommandText(connection.engine(), false), {}, &detail))
+    if (!rows.execute(filmsCommandText(connection.engine(), true), {}, &detail) &&
+        !rows.execute(filmsCommandText(connection.engine(), false), {}, &detail))
         return fail(error, unreadable, detail);
 
     using Film = Catalogue::Film;
-    std::vector fields{Field{columnOf(films.columnNames(), Film::title()), &FilmLine::titre},
-                       Field{columnOf(films.columnNames(), Film::runningTime()), &FilmLine::duree},
-                       Field{columnOf(films.columnNames(), Film::cdCount()), &FilmLine::nbCd}};
+    const QStringList names = rows.columnNames();
+    std::vector fields{Field{columnOf(names, Film::title()), &FilmSummary::title},
+                       Field{columnOf(names, Film::runningTime()), &FilmSummary::runningTime},
+                       Field{columnOf(names, Film::cdCount()), &FilmSummary::cdCount}};
     if (std::ranges::any_of(fields, [](const Field& field) { return field.column < 0; }))
         return fail(error,
                     QStringLiteral("La table des films n'a pas les colonnes %1, %2 et %3.")
                         .arg(Film::title(), Film::runningTime(), Film::cdCount()),
                     {});
-    if (const int lent = columnOf(films.columnNames(), QStringLiteral("Prêté à")); lent >= 0)
-        fields.push_back({lent, &FilmLine::borrower});
+    // The list prints neither, and goes without them.
+    if (const int number = columnOf(names, Film::number()); number >= 0)
+        fields.push_back({number, nullptr});
+    if (const int lent = columnOf(names, QStringLiteral("Prêté à")); lent >= 0)
+        fields.push_back({lent, &FilmSummary::borrower});
     // Some drivers only hand out the columns of a row from left to right.
     std::ranges::sort(fields, {}, &Field::column);
 
     QByteArray bytes;
     bool isNull = false;
-    while (films.fetch()) {
-        FilmLine& line = lines.emplace_back();
+    while (rows.fetch()) {
+        FilmSummary& film = films.emplace_back();
         for (const Field& field : fields) {
-            if (!films.value(field.column, bytes, isNull))
-                return fail(error, unreadable, films.lastError());
-            line.*field.member = isNull ? QString() : QString::fromUtf8(bytes);
+            if (!rows.value(field.column, bytes, isNull))
+                return fail(error, unreadable, rows.lastError());
+            if (!field.text)
+                film.number = isNull ? 0 : bytes.toLongLong();
+            else
+                film.*field.text = isNull ? QString() : QString::fromUtf8(bytes);
         }
     }
-    if (!films.lastError().isEmpty())
-        return fail(error, unreadable, films.lastError());
+    if (!rows.lastError().isEmpty())
+        return fail(error, unreadable, rows.lastError());
     return true;
 }
 
@@ -111,7 +119,7 @@ bool openReadOnly(const CatalogueTarget& catalogue, OdbcApi::Connection& connect
                 detail);
 }
 
-bool read(const CatalogueTarget& catalogue, std::vector<FilmLine>& films, QString* error)
+bool read(const CatalogueTarget& catalogue, std::vector<FilmSummary>& films, QString* error)
 {
     films.clear();
     OdbcApi::Connection connection;
@@ -122,8 +130,3 @@ bool read(const CatalogueTarget& catalogue, std::vector<FilmLine>& films, QStrin
 }
 
 } // namespace PrintedList
-
-QString FilmLine::printedTitle() const
-{
-    return borrower.isEmpty() ? titre : QStringLiteral("%1  (prêté à %2)").arg(titre, borrower);
-}

@@ -12,21 +12,7 @@ const QStringList starterCaptions{"Réalisateur", "Genre", "En prêt", "", "", "
 bool readFile(const QString& path, CollectionFile::Table& table, QString* error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    switch (CollectionFile::formatOf(path, file.peek(4096))) {
-    case CollectionFile::Format::TellicoArchive:
-        return CollectionFile::readTellicoArchive(path, table, error);
-    case CollectionFile::Format::Tellico:
-        return CollectionFile::readTellico(file, table, error);
-    case CollectionFile::Format::Gcstar:
-        return CollectionFile::readGcstar(file, table, error);
-    case CollectionFile::Format::Access:
-        return CollectionFile::readAccess(path, table, error);
-    case CollectionFile::Format::Csv:
-        break;
-    }
-    return false;
+    return file.open(QIODevice::ReadOnly) && CollectionFile::read(file, table, error);
 }
 
 ImportPlan planOf(const QString& path)
@@ -180,6 +166,9 @@ private Q_SLOTS:
             << "Cette archive ne contient pas de collection Tellico (tellico.xml).";
         QTest::newRow("broken archive") << "abime.tc" << QByteArray("PK\x03\x04 tronqué")
                                         << "Ce fichier n'est pas une archive Tellico lisible (.tc).";
+        QTest::newRow("CSV text")
+            << "films.csv" << QByteArray("Titre,Durée\nAlien,1H57\n")
+            << "Ce fichier n'est pas la collection d'un autre programme : c'est un texte.";
     }
 
     void filesThatAreNotFilmCollectionsAreNamed()
@@ -201,16 +190,18 @@ private Q_SLOTS:
     // Ids repeated by a hand-edited file: the loan still goes to the entry that bears the id last.
     void aLoanGoesToTheEntryOfItsId()
     {
-        QBuffer xml;
-        xml.setData("<tellico><collection type=\"3\">"
-                    "<entry id=\"1\"><title>A</title></entry><entry id=\"1\"><title>B</title></entry>"
-                    "<entry id=\"2\"><title>C</title></entry></collection>"
-                    "<borrowers><borrower name=\"Paul\"><loan entryRef=\"2\"/></borrower>"
-                    "<borrower name=\"Léa\"><loan entryRef=\"1\"/></borrower></borrowers></tellico>");
-        QVERIFY(xml.open(QIODevice::ReadOnly));
+        QTemporaryDir directory;
+        QFile xml(directory.filePath(QStringLiteral("prets.xml")));
+        QVERIFY(xml.open(QIODevice::WriteOnly));
+        xml.write("<tellico><collection type=\"3\">"
+                  "<entry id=\"1\"><title>A</title></entry><entry id=\"1\"><title>B</title></entry>"
+                  "<entry id=\"2\"><title>C</title></entry></collection>"
+                  "<borrowers><borrower name=\"Paul\"><loan entryRef=\"2\"/></borrower>"
+                  "<borrower name=\"Léa\"><loan entryRef=\"1\"/></borrower></borrowers></tellico>");
+        xml.close();
         CollectionFile::Table table;
         QString error;
-        QVERIFY2(CollectionFile::readTellico(xml, table, &error), qPrintable(error));
+        QVERIFY2(readFile(xml.fileName(), table, &error), qPrintable(error));
         const auto loaned = table.headers.indexOf(QStringLiteral("loaned"));
         QList<QStringList> rows;
         for (const Csv::Reader::Record& record : table.records)

@@ -287,7 +287,10 @@ private Q_SLOTS:
     void duplicatesAreSetApartWithTheirLines()
     {
         FilmImport import(starterCaptions);
-        import.addExistingFilm(QStringLiteral("Le Parrain"), QStringLiteral("2H55"));
+        Film parrain;
+        parrain.title = QStringLiteral("Le Parrain");
+        parrain.runningTime = QStringLiteral("2H55");
+        import.addExistingFilm(parrain);
         ImportPlan plan;
         QCOMPARE(import.read(QStringLiteral("Title,Running Time,Nb CD\n"
                                             "\"Parrain, Le\",175,1\n" // 2: probable, of the list

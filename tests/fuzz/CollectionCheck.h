@@ -7,7 +7,12 @@
 #include "exchange/CollectionFile.h"
 #include "exchange/FilmImport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace fuzzcheck
@@ -40,6 +45,25 @@ inline void checkRead(bool read, const CollectionFile::Table& table, const QStri
     const size_t accounted = plan.films.size() + plan.refused.size() + plan.duplicates.size();
     if (accounted != table.records.size())
         std::abort();
+}
+
+// The bytes as a file of that name, read as the import reads a file: through
+// CollectionFile::read, which tells the format by the bytes, else by the name.
+inline void checkFile(const uint8_t* data, size_t size, const QString& name)
+{
+    static const QTemporaryDir folder;
+    QFile file(QDir(folder.path()).filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) !=
+            static_cast<qint64>(size))
+        std::abort();
+    file.close();
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    CollectionFile::Table table;
+    QString error;
+    const bool read = CollectionFile::read(file, table, &error);
+    checkRead(read, table, error);
 }
 
 } // namespace fuzzcheck

@@ -359,12 +359,12 @@ private Q_SLOTS:
             titles << found->index(row, 0).data().toString();
         QCOMPARE(titles, (QStringList{"Alien", "Brazil", "Été", "Zorro  (prêté à Hélène)"}));
 
-        std::vector<FilmLine> lines;
+        std::vector<FilmSummary> lines;
         QString error;
         QVERIFY2(PrintedList::read(liste->catalogue().target(), lines, &error), qPrintable(error));
         QStringList printed;
-        for (const FilmLine& line : lines)
-            printed << line.printedTitle();
+        for (const FilmSummary& line : lines)
+            printed << listedTitle(line.title, line.borrower);
         QCOMPARE(printed, titles);
 
         // A list that could not receive the loans table (a read-only medium) still prints.
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(catalogue.exec(QStringLiteral("DROP TABLE \"Prêts\"")));
         QVERIFY2(PrintedList::read(liste->catalogue().target(), lines, &error), qPrintable(error));
         QCOMPARE(lines.size(), size_t(4));
-        QCOMPARE(lines.back().printedTitle(), QStringLiteral("Zorro"));
+        QCOMPARE(listedTitle(lines.back().title, lines.back().borrower), QStringLiteral("Zorro"));
     }
 };
 

@@ -198,20 +198,20 @@ int pdfPageCount(const DataR& report, const QPageRanges& ranges = {})
     return static_cast<int>(QString::fromLatin1(buffer.data()).count(pageObject));
 }
 
-std::vector<FilmLine> numberedFilms(int count)
+std::vector<FilmSummary> numberedFilms(int count)
 {
-    std::vector<FilmLine> films;
+    std::vector<FilmSummary> films;
     for (int i = 0; i < count; ++i)
-        films.push_back({QStringLiteral("Film %1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("1H30"),
-                         QStringLiteral("2")});
+        films.push_back({i + 1, QStringLiteral("Film %1").arg(i, 4, 10, QLatin1Char('0')),
+                         QStringLiteral("1H30"), QStringLiteral("2")});
     return films;
 }
 
-QStringList titlesOf(const std::vector<FilmLine>& films)
+QStringList titlesOf(const std::vector<FilmSummary>& films)
 {
     QStringList titles;
-    for (const FilmLine& film : films)
-        titles << film.titre;
+    for (const FilmSummary& film : films)
+        titles << film.title;
     return titles;
 }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
 
     void bandsHoldTheirTextsInPlace()
     {
-        const DataR report({{QStringLiteral("Alien"), QStringLiteral("1H57"), QStringLiteral("2")}});
+        const DataR report({{1, QStringLiteral("Alien"), QStringLiteral("1H57"), QStringLiteral("2")}});
         const DrawnPage page = render(report).drawn.first();
         const RuledRow row = firstRow(page);
         QCOMPARE(row.edges.size(), 4);
@@ -372,7 +372,7 @@ private Q_SLOTS:
     {
         const QString longTitle = QStringLiteral("Le titre interminable d'un film ").repeated(8);
         const QString longCount = QStringLiteral("1234567890").repeated(10);
-        const DataR report({{longTitle, QStringLiteral("9H59 et encore bien plus que cela"), longCount}});
+        const DataR report({{1, longTitle, QStringLiteral("9H59 et encore bien plus que cela"), longCount}});
         const DrawnPage page = render(report).drawn.first();
         const RuledRow row = firstRow(page);
         QStringList detailTexts;
@@ -408,8 +408,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(dataE.open(liste->catalogue(), &error), qPrintable(error));
         QCOMPARE(titlesOf(dataE.rsFilms()), (QStringList{"eclipse", "École", "Ecran", "Été", "Zorro"}));
-        QCOMPARE(dataE.rsFilms().at(1).duree, QStringLiteral("1H30"));
-        QCOMPARE(dataE.rsFilms().at(1).nbCd, QStringLiteral("3"));
+        QCOMPARE(dataE.rsFilms().at(1).runningTime, QStringLiteral("1H30"));
+        QCOMPARE(dataE.rsFilms().at(1).cdCount, QStringLiteral("3"));
         // Reading the list can never change the catalogue.
         OdbcApi::Connection reader;
         QVERIFY2(PrintedList::openReadOnly(liste->catalogue().target(), reader, &error), qPrintable(error));

@@ -417,7 +417,7 @@ private Q_SLOTS:
         int asked = 0;
         search.startFrom([&asked](SearchMode) {
             ++asked;
-            return std::optional<std::vector<FoundFilm>>({{"1", "Film tenu", "1H00"}});
+            return std::optional<std::vector<FilmSummary>>({{1, "Film tenu", "1H00"}});
         });
         search.prepare(SearchMode::ByTitle); // as a new window does once shown
         QCOMPARE(asked, 1);
@@ -431,7 +431,7 @@ private Q_SLOTS:
         search.run(SearchMode::ByTitle, QStringLiteral("Z%"));
         QCOMPARE(asked, 2);
         // Held films that are no longer the list's: the table is read.
-        search.startFrom([](SearchMode) { return std::optional<std::vector<FoundFilm>>(); });
+        search.startFrom([](SearchMode) { return std::optional<std::vector<FilmSummary>>(); });
         QVERIFY(
             m_catalogue->exec(QStringLiteral("UPDATE Films SET Titre = 'Zorro' WHERE Titre = 'Zorro 2'")));
         const FoundFilms read = search.run(SearchMode::ByTitle, QStringLiteral("Z%"));
