@@ -3,6 +3,7 @@
 #include "store/CatalogueEngine.h"
 #include "store/CatalogueLock.h"
 #include "store/CatalogueUpgrade.h"
+#include "store/DataControl.h"
 #include "store/FailureReason.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "store/CatalogueCopy.h"
 #include "store/CatalogueEngine.h"
+#include "store/DataControl.h"
 #include "store/EngineChoice.h"
 #include "store/FailureReason.h"
 #include "store/ServerJoin.h"
