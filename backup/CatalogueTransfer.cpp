@@ -45,6 +45,8 @@ void runHook(const std::function<void()>& hook)
         hook();
 }
 
+// The error number the user is shown for what the catalogue says; a step of
+// the window's own that failed (NotReplaced) has its number from the window.
 Save::Error saveError(CatalogueSession::TransferFailure failure)
 {
     using Failure = CatalogueSession::TransferFailure;
@@ -52,8 +54,6 @@ Save::Error saveError(CatalogueSession::TransferFailure failure)
     case Failure::None:
     case Failure::NotReplaced:
         break;
-    case Failure::SameFile:
-        return Save::SameFile;
     case Failure::ListBusy:
         return Save::CatalogueBusy;
     case Failure::ServerUnavailable:

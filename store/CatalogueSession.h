@@ -117,7 +117,6 @@ public:
     // NotReplaced: the window's own step failed, and knows why.
     enum class TransferFailure {
         None,
-        SameFile,
         ListBusy,
         ServerUnavailable,
         NotClosed,
