@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 // The row writer of one table, private to the store: it reads the table into
