@@ -6,6 +6,7 @@
 #include "services/ProgramFolder.h"
 #include "services/ProgramSettings.h"
 #include "services/QuitOnSignal.h"
+#include "services/ServerWaitWindow.h"
 #include "store/CatalogueSession.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int runPelirex(const std::function<void(Liste&)>& listShown)
 {
     // From here on a request to stop ends the program, whatever it shows.
     quitOnTerminationSignals();
+    const ServerWaitWindow::Installation serverWait;
     QApplication::setOrganizationName(QStringLiteral("Pelirex"));
     QApplication::setApplicationName(QStringLiteral("Pelirex"));
     // Lets the desktop match the window with the menu entry and its icon.

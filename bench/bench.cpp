@@ -16,6 +16,7 @@
 #include "services/DataGrid.h"
 #include "services/MessageBox.h"
 #include "services/ProgramFolder.h"
+#include "services/ServerWaitWindow.h"
 #include "store/Catalogue.h"
 #include "store/CatalogueMaker.h"
 #include "store/CatalogueRows.h"
@@ -696,6 +697,8 @@ int main(int argc, char** argv)
     }
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--launch"))
         return launchProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
+    // Calls to a server wait as the program's own do (runPelirex installs it for the launches).
+    const ServerWaitWindow::Installation serverWait;
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--saver"))
         return saverProbe(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
     if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--web-page")) {
