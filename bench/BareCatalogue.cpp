@@ -95,14 +95,14 @@ void BareCatalogue::sortByDurations()
     sortBy(false);
 }
 
-void BareCatalogue::insertFilm(const QString& titre, const QString& duree, const QString& nombre)
+void BareCatalogue::insertFilm(const QString& title, const QString& runningTime, const QString& cdCount)
 {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(m_db, "INSERT INTO Films (Titre, \"Durée\", \"Nb CD\") VALUES (?, ?, ?)", -1,
                        &statement, nullptr);
-    bindText(statement, 1, titre);
-    bindText(statement, 2, duree);
-    bindText(statement, 3, nombre);
+    bindText(statement, 1, title);
+    bindText(statement, 2, runningTime);
+    bindText(statement, 3, cdCount);
     sqlite3_step(statement);
     sqlite3_finalize(statement);
 }
@@ -138,11 +138,11 @@ void BareCatalogue::deleteFilmsTitledLike(const QString& pattern)
     sqlite3_finalize(statement);
 }
 
-void BareCatalogue::updateFilm(long long key, const QString& titre)
+void BareCatalogue::updateFilm(long long key, const QString& title)
 {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(m_db, "UPDATE Films SET Titre = ? WHERE rowid = ?", -1, &statement, nullptr);
-    bindText(statement, 1, titre);
+    bindText(statement, 1, title);
     sqlite3_bind_int64(statement, 2, key);
     sqlite3_step(statement);
     sqlite3_finalize(statement);

@@ -23,8 +23,8 @@ public:
     void load();
     void sortByTitles();
     void sortByDurations();
-    void insertFilm(const QString& titre, const QString& duree, const QString& nombre);
-    void updateFilm(long long key, const QString& titre);
+    void insertFilm(const QString& title, const QString& runningTime, const QString& cdCount);
+    void updateFilm(long long key, const QString& title);
     void deleteFilm(long long key);
     // The "title,minutes" lines of a CSV text after its header, added in one transaction.
     void importCsv(const QByteArray& csv);

@@ -62,12 +62,12 @@ GeneratedFilm generatedFilm(int index)
     const QString ending = pick(endings, seed >> 8);
     if (!ending.isEmpty())
         title += QLatin1Char(' ') + ending;
-    film.titre = title + QStringLiteral(" %1").arg(index % 97 + 1);
+    film.title = title + QStringLiteral(" %1").arg(index % 97 + 1);
     const int minutes = 5 + static_cast<int>((seed >> 12) % (4 * 60 - 5));
-    film.duree = QStringLiteral("%1H%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    film.nombre = QString::number(1 + (seed >> 20) % 3);
+    film.runningTime = QStringLiteral("%1H%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    film.cdCount = QString::number(1 + (seed >> 20) % 3);
     if ((seed >> 24) % 3 == 0) {
-        film.realisateur = pick(directors, seed >> 5);
+        film.director = pick(directors, seed >> 5);
         film.genre = pick(genres, seed >> 7);
     }
     return film;
@@ -114,12 +114,12 @@ bool generateFilms(const QString& connectionText, int count, QString* error, boo
     };
     for (int i = 0; i < count; ++i) {
         const GeneratedFilm film = generatedFilm(i);
-        QVariantList values = {film.titre, film.duree, film.nombre};
+        QVariantList values = {film.title, film.runningTime, film.cdCount};
         if (allExtras) {
             for (int column = 1; column <= extras; ++column)
                 values << nullIfEmpty(generatedExtra(i, column));
         } else {
-            values << nullIfEmpty(film.realisateur) << nullIfEmpty(film.genre);
+            values << nullIfEmpty(film.director) << nullIfEmpty(film.genre);
         }
         if (!insert.execute(sql, values, error))
             return false;

@@ -9,10 +9,10 @@ bool generateFilms(const QString& connectionText, int count, QString* error, boo
 
 // The film that generateFilms() would write in position `index`.
 struct GeneratedFilm {
-    QString titre;
-    QString duree;
-    QString nombre;
-    QString realisateur;
+    QString title;
+    QString runningTime;
+    QString cdCount;
+    QString director;
     QString genre;
 };
 GeneratedFilm generatedFilm(int index);

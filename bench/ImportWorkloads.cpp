@@ -67,17 +67,17 @@ QByteArray tellicoXml(int films, const std::vector<QByteArray>& pictures, bool e
                      "type=\"2\" name=\"plot\"/>\n  </fields>\n";
     for (int i = 0; i < films; ++i) {
         const GeneratedFilm film = generatedFilm(i);
-        const int minutes = film.duree.left(1).toInt() * 60 + film.duree.mid(2).toInt();
+        const int minutes = film.runningTime.left(1).toInt() * 60 + film.runningTime.mid(2).toInt();
         xml += QStringLiteral("  <entry id=\"%1\">\n   <title>Fiche Tellico %1 %2</title>\n"
                               "   <year>%3</year>\n   <genres><genre>%4</genre></genres>\n"
                               "   <directors><director>%5</director></directors>\n"
                               "   <running-time>%6</running-time>\n   <cover>couverture%1.jpeg</cover>\n"
                               "   <plot>Un film parmi d'autres, numéro %1.</plot>\n  </entry>\n")
                    .arg(i + 1)
-                   .arg(film.titre.toHtmlEscaped())
+                   .arg(film.title.toHtmlEscaped())
                    .arg(1930 + i % 90)
                    .arg(film.genre.isEmpty() ? QStringLiteral("Drame") : film.genre)
-                   .arg(film.realisateur.isEmpty() ? QStringLiteral("Agnès Varda") : film.realisateur)
+                   .arg(film.director.isEmpty() ? QStringLiteral("Agnès Varda") : film.director)
                    .arg(minutes)
                    .toUtf8();
     }

@@ -10,21 +10,21 @@
 #include <QLineEdit>
 
 // The dialogs are built and driven as a user would, without being shown.
-void addFilmAsNewFilmDialog(Liste& liste, const QString& titre, const QString& duree)
+void addFilmAsNewFilmDialog(Liste& liste, const QString& title, const QString& runningTime)
 {
     Nouv dialog(liste);
     dialog.PrepareExtraRows();
-    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(titre);
-    dialog.findChild<QLineEdit*>(QStringLiteral("duree"))->setText(duree);
+    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(title);
+    dialog.findChild<QLineEdit*>(QStringLiteral("duree"))->setText(runningTime);
     dialog.Command2_Click();
 }
 
-void modifyFilmAsModifyDialog(Liste& liste, const QString& titre)
+void modifyFilmAsModifyDialog(Liste& liste, const QString& title)
 {
     Modif dialog(liste);
     dialog.PrepareExtraRows();
     dialog.fillFromCurrentFilm();
-    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(titre);
+    dialog.findChild<QLineEdit*>(QStringLiteral("titre"))->setText(title);
     dialog.Command2_Click();
 }
 

@@ -67,10 +67,10 @@ ReadLine readLine(const Csv::Reader::Record& record, const ImportColumns& column
         return {{}, QStringLiteral("guillemet ouvert jamais refermé")};
     ReadLine line;
     Film& film = line.film;
-    film.title = valueAt(record.fields, columns.titre);
-    const QString typedDuree = valueAt(record.fields, columns.duree).trimmed();
+    film.title = valueAt(record.fields, columns.title);
+    const QString typedDuree = valueAt(record.fields, columns.runningTime).trimmed();
     film.runningTime = FilmImport::normalizedRunningTime(typedDuree);
-    film.cdCount = valueAt(record.fields, columns.nbCd).trimmed();
+    film.cdCount = valueAt(record.fields, columns.cdCount).trimmed();
     if (film.cdCount.isEmpty())
         film.cdCount = QStringLiteral("1");
     line.refusal = refusal(film, typedDuree);
@@ -210,7 +210,7 @@ FilmImport::Outcome FilmImport::read(const QString& text, ImportPlan& plan, QStr
     if (!reader.next(record))
         return fail(error, QStringLiteral("Le fichier est vide."));
     const ImportColumns columns = ImportColumns::match(record.fields, m_extraCaptions, m_inactiveCaptions);
-    if (columns.titre == ImportColumns::none || columns.duree == ImportColumns::none)
+    if (columns.title == ImportColumns::none || columns.runningTime == ImportColumns::none)
         return fail(error,
                     QStringLiteral("La première ligne du fichier doit donner le nom de chaque colonne, "
                                    "dont « Titre » et « Durée » (ou « Title » et « Running Time »)."));
@@ -228,9 +228,9 @@ FilmImport::Outcome FilmImport::read(const CollectionFile::Table& table, ImportP
     if (table.records.empty())
         return fail(error, QStringLiteral("Cette collection ne contient aucun film."));
     const ImportColumns columns = ImportColumns::match(table.headers, m_extraCaptions, m_inactiveCaptions);
-    if (columns.titre == ImportColumns::none)
+    if (columns.title == ImportColumns::none)
         return fail(error, QStringLiteral("Aucun film de cette collection n'a de titre."));
-    if (columns.duree == ImportColumns::none)
+    if (columns.runningTime == ImportColumns::none)
         return fail(error, QStringLiteral("Aucun film de cette collection n'a de durée."));
     size_t read = 0;
     const auto total = static_cast<qint64>(table.records.size());

@@ -121,7 +121,7 @@ ImportColumns ImportColumns::match(const QStringList& headers, const QStringList
     for (const QString& caption : extraCaptions)
         extraNames.push_back(caption.trimmed().isEmpty() ? QStringList() : namesOf(caption));
 
-    const std::array fixed{&columns.titre, &columns.duree, &columns.nbCd};
+    const std::array fixed{&columns.title, &columns.runningTime, &columns.cdCount};
     const std::array<QStringList, fixed.size()> fixedHeaders = fixedNames();
     for (int column = 0; column < headers.size(); ++column) {
         const QString folded = foldedName(headers.at(column));

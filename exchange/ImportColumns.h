@@ -11,9 +11,9 @@
 struct ImportColumns {
     static constexpr int none = -1;
 
-    int titre = none;
-    int duree = none;
-    int nbCd = none;
+    int title = none;
+    int runningTime = none;
+    int cdCount = none;
     std::vector<int> extras; // by extra column, counted from 0
     // A film's loan: the borrower (a column that may feed an extra column
     // too, « En prêt »), the date it was lent and the date it is due back.

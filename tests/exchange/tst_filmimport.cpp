@@ -246,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, extras);
         QFETCH(QStringList, ignored);
         const ImportColumns columns = ImportColumns::match(headers, starterCaptions);
-        QCOMPARE((QList<int>{columns.titre, columns.duree, columns.nbCd}), fixed);
+        QCOMPARE((QList<int>{columns.title, columns.runningTime, columns.cdCount}), fixed);
         QCOMPARE(QList<int>(columns.extras.begin(), columns.extras.end()), extras);
         QCOMPARE(columns.ignored, ignored);
     }
