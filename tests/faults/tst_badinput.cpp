@@ -88,7 +88,7 @@ private Q_SLOTS:
             SearchMode::ByTitle, FilmSearch::likePattern(QStringLiteral("*") + value + QStringLiteral("*")));
         bool listed = false;
         for (int i = 0; i < results.count(); ++i)
-            listed = listed || results.at(i).number == key;
+            listed = listed || results.at(i).number == key.toLongLong();
         QVERIFY(listed);
         QCOMPARE(catalogue.scalar(QStringLiteral("SELECT count(*) FROM Films")).toInt(), 6);
         QCOMPARE(catalogue.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
