@@ -97,27 +97,6 @@ QStringList hostCommand(const QString& socketFolder, const QString& database, bo
     return arguments;
 }
 
-// The server's processes: the postmaster and its children, the backends.
-QList<pid_t> serverProcesses(const QString& socketFolder)
-{
-    QFile pidFile(socketFolder + QStringLiteral("/data/postmaster.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return {};
-    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
-    QList<pid_t> processes{postmaster};
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid ...: the name may hold spaces, the parent follows its ")".
-        const QString line = QString::fromLatin1(stat.readAll());
-        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (after.value(1).toInt() == postmaster)
-            processes << entry.toInt();
-    }
-    return processes;
-}
-
 void signalAll(const QList<pid_t>& processes, int signal)
 {
     for (const pid_t process : processes)
@@ -561,7 +540,7 @@ private Q_SLOTS:
         QVERIFY(host.waitForReadyRead(60000));
         while (!host.readAllStandardOutput().contains("ready") && host.waitForReadyRead(60000)) {
         }
-        const QList<pid_t> processes = serverProcesses(PostgresServer::instance()->socketFolder());
+        const QList<pid_t> processes = PostgresServer::instance()->processes();
         QVERIFY(processes.size() > 1);
         signalAll(processes, SIGSTOP);
         const auto resume = qScopeGuard([&processes] { signalAll(processes, SIGCONT); });

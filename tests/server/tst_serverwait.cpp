@@ -45,27 +45,6 @@ QString serverTitles(const TestCatalogue& catalogue)
     return list.join(QLatin1Char('|'));
 }
 
-// The server's processes: the postmaster and its children, the backends.
-QList<pid_t> serverProcesses()
-{
-    QFile pidFile(PostgresServer::instance()->socketFolder() + QStringLiteral("/data/postmaster.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return {};
-    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
-    QList<pid_t> processes{postmaster};
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid ...: the name may hold spaces, the parent follows its ")".
-        const QString line = QString::fromLatin1(stat.readAll());
-        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (after.value(1).toInt() == postmaster)
-            processes << entry.toInt();
-    }
-    return processes;
-}
-
 // Counts the paints a widget gets.
 class PaintCounter : public QObject
 {
@@ -199,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(liste);
         liste->show();
         QVERIFY(QTest::qWaitForWindowExposed(liste.get()));
-        const QList<pid_t> processes = serverProcesses();
+        const QList<pid_t> processes = PostgresServer::instance()->processes();
         QVERIFY(processes.size() > 1);
         for (const pid_t process : processes)
             ::kill(process, SIGSTOP);

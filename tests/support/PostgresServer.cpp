@@ -191,3 +191,23 @@ QString PostgresServer::createDatabase(QString* error)
         return {};
     return name;
 }
+
+QList<pid_t> PostgresServer::processes() const
+{
+    QFile pidFile(socketFolder() + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return {};
+    const pid_t postmaster = QString::fromLatin1(pidFile.readLine()).trimmed().toInt();
+    QList<pid_t> processes{postmaster};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces, the parent follows its ")".
+        const QString line = QString::fromLatin1(stat.readAll());
+        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (after.value(1).toInt() == postmaster)
+            processes << entry.toInt();
+    }
+    return processes;
+}

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/types.h>
 
 // A private PostgreSQL server for the tests of one process: a cluster made by
 // initdb in a temporary folder, listening on a Unix socket in that folder only
@@ -33,6 +35,9 @@ public:
     // starts it again on the same data folder and socket.
     bool stopHard(QString* error = nullptr);
     bool restart(QString* error = nullptr);
+    // The server's processes: the postmaster and its children, the backends
+    // (for the tests that stop and continue them).
+    QList<pid_t> processes() const;
 
 private:
     PostgresServer() = default;
